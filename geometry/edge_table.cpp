@@ -1,0 +1,36 @@
+// Packs primitives, pattern numbers and neighbour lists into the edge table
+// layout the edge-field shader reads: 16 RGBA texels per primitive. CPU
+// only; the texture upload belongs to the renderer.
+#include <algorithm>
+
+#include "geometry/slice_geom.h"
+
+namespace fx {
+
+void SliceGeom::packEdgeTable() {
+    const size_t count = std::min(primitives_.size(), kMaxPrimitives);
+    const size_t perRow = kEdgeTableWidth / kEdgeTexelsPerPrimitive;
+    const size_t rows = std::min(kEdgeTableMaxRows, std::max<size_t>(1, (count + perRow - 1) / perRow));
+    edgeTable_.assign(rows * kEdgeTableWidth * 4, 0.0f);
+    for (size_t j = 0; j < count; ++j) {
+        const Primitive& p = primitives_[j];
+        const size_t ring = size_t(primitiveRings_[j]);
+        const int32_t* near = j < neighbours_.size() ? neighbours_[j].data() : nullptr;
+        const size_t listed = j < neighbours_.size() ? std::min(neighbours_[j].size(), kMaxNeighbours) : 0;
+        float* t = edgeTable_.data() + j * kEdgeTexelsPerPrimitive * 4;
+        const float head[6][4] = {
+            {p.a.x, p.a.y, p.b.x, p.b.y},
+            {p.s0, p.length, countStarts_[j], counts_[j]},
+            {float(p.prev), float(p.next), float(p.flags), float(listed)},
+            {p.ringLength, ringPeriods_[ring], float(p.side), float(sideLengths_[ring].size())},
+            {p.centre.x, p.centre.y, p.isArc ? p.radius : 0.0f, p.turn},
+            {p.trimStart, p.trimEnd, 0.0f, 0.0f},
+        };
+        std::copy(&head[0][0], &head[0][0] + 24, t);
+        // Texels 6 and 7 stay zero; 8 to 15 hold the 32 neighbour slots.
+        float* slots = t + 8 * 4;
+        for (size_t k = 0; k < kMaxNeighbours; ++k) slots[k] = k < listed ? float(near[k]) : -1.0f;
+    }
+}
+
+} // namespace fx

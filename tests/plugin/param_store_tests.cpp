@@ -1,0 +1,218 @@
+// Parameter stores seen through the dispatcher, as a host drives an instance:
+// unit conversions, rounding, thresholds, event edges, colours, texts, display.
+#include "ffgl/dispatch.h"
+#include "plugin/params.h"
+#include "plugin/trellan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+using ffgl::Mixed;
+
+namespace {
+
+class ParamStores : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ffgl::resetHostUsesRangesForTests();
+        inst = std::make_unique<fx::Trellan>();
+    }
+    void TearDown() override { ffgl::resetHostUsesRangesForTests(); }
+
+    void useRealUnits() {
+        ffgl::RangeQuery q{0, {0, 0}};
+        ffgl::dispatch(ffgl::kGetRange, ffgl::fromPtr(&q), nullptr);
+        ASSERT_TRUE(ffgl::hostUsesRanges());
+    }
+    uint32_t setF(uint32_t index, float v) {
+        ffgl::SetParameterRecord rec{index, ffgl::fromFloat(v)};
+        return ffgl::dispatch(ffgl::kSetParameter, ffgl::fromPtr(&rec), inst.get()).u;
+    }
+    uint32_t setT(uint32_t index, const char* text) {
+        ffgl::SetParameterRecord rec{index, ffgl::fromPtr(text)};
+        return ffgl::dispatch(ffgl::kSetParameter, ffgl::fromPtr(&rec), inst.get()).u;
+    }
+    float getF(uint32_t index) {
+        return ffgl::toFloat(ffgl::dispatch(ffgl::kGetParameter, ffgl::fromU32(index), inst.get()));
+    }
+    std::string getT(uint32_t index) {
+        return static_cast<const char*>(ffgl::dispatch(ffgl::kGetParameter, ffgl::fromU32(index), inst.get()).p);
+    }
+    std::string display(uint32_t index) {
+        return static_cast<const char*>(
+            ffgl::dispatch(ffgl::kGetParameterDisplay, ffgl::fromU32(index), inst.get()).p);
+    }
+    float row(int32_t r) const { return inst->value(r); }
+
+    std::unique_ptr<fx::Trellan> inst;
+};
+
+struct FloatCase {
+    const char* what;
+    bool realUnits;
+    uint32_t index;
+    int32_t row;
+    float sent;
+    float stored;
+};
+
+TEST_F(ParamStores, FloatIntegerOptionBooleanConversions) {
+    const FloatCase cases[] = {
+        {"Size 0.5 normalised", false, 20, fx::kSize, 0.5f, 100.5f},
+        {"Size below 0 normalised", false, 20, fx::kSize, -3.0f, 1.0f},
+        {"Size above 1 normalised", false, 20, fx::kSize, 7.0f, 200.0f},
+        {"Grid Columns 0.5 normalised rounds", false, 5, fx::kGridColumns, 0.5f, 33.0f},
+        {"Size 0.5 real is raised to min", true, 20, fx::kSize, 0.5f, 1.0f},
+        {"Size 150 real", true, 20, fx::kSize, 150.0f, 150.0f},
+        {"Speed -20 real clamps", true, 27, fx::kSpeed, -20.0f, -12.0f},
+        {"Slice From 2.5 rounds half up", true, 2, fx::kSliceFrom, 2.5f, 3.0f},
+        {"Slice From 2.49 rounds down", true, 2, fx::kSliceFrom, 2.49f, 2.0f},
+        {"Style 29.7 rounds", false, 10, fx::kStyle, 29.7f, 30.0f},
+        {"Style -1 is 0", false, 10, fx::kStyle, -1.0f, 0.0f},
+        {"Option has no upper limit", true, 10, fx::kStyle, 100.0f, 100.0f},
+        {"Boolean 0.5 is off", false, 43, fx::kJoinBorders, 0.5f, 0.0f},
+        {"Boolean 0.51 is on", false, 43, fx::kJoinBorders, 0.51f, 1.0f},
+    };
+    for (const FloatCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ffgl::resetHostUsesRangesForTests();
+        if (c.realUnits) useRealUnits();
+        EXPECT_EQ(setF(c.index, c.sent), ffgl::kSuccess);
+        EXPECT_FLOAT_EQ(row(c.row), c.stored);
+    }
+}
+
+TEST_F(ParamStores, GetAnswersInTheHostsUnits) {
+    setF(20, 0.5f);
+    EXPECT_FLOAT_EQ(getF(20), 0.5f) << "100.5 of 1..200 read back normalised";
+    setF(5, 0.5f);
+    EXPECT_NEAR(getF(5), 32.0f / 63.0f, 1e-6f) << "33 of 1..64";
+    useRealUnits();
+    EXPECT_FLOAT_EQ(getF(20), 100.5f);
+    EXPECT_FLOAT_EQ(getF(10), 0.0f) << "options answer their index";
+}
+
+TEST_F(ParamStores, NonFiniteValuesAreRefusedAndTheOldValueKept) {
+    useRealUnits();
+    ASSERT_EQ(setF(20, 42.0f), ffgl::kSuccess);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        EXPECT_EQ(setF(20, bad), ffgl::kFail);
+        EXPECT_EQ(setF(12, bad), ffgl::kFail);
+        EXPECT_EQ(setF(10, bad), ffgl::kFail);
+    }
+    EXPECT_FLOAT_EQ(row(fx::kSize), 42.0f);
+    EXPECT_NEAR(inst->colorHSVA(fx::kColorA).h, 0.51699f, 1e-5f);
+}
+
+TEST_F(ParamStores, EventsCountRisingEdges) {
+    for (float v : {0.0f, 1.0f, 1.0f, 0.0f, 1.0f}) setF(9, v);
+    EXPECT_TRUE(inst->takeEvent(fx::kReloadSlices)) << "two edges read as one";
+    EXPECT_FALSE(inst->takeEvent(fx::kReloadSlices));
+    setF(9, 0.0f);
+    setF(9, 0.7f);
+    setF(9, 0.9f);
+    EXPECT_TRUE(inst->takeEvent(fx::kReloadSlices)) << "0.7 then 0.9 is one edge";
+    EXPECT_FALSE(inst->takeEvent(fx::kReloadSlices));
+    EXPECT_FLOAT_EQ(row(fx::kReloadSlices), 0.9f) << "raw level kept";
+}
+
+TEST_F(ParamStores, ColorsAreFourClampedHostParameters) {
+    EXPECT_EQ(setF(13, 1.7f), ffgl::kSuccess);
+    EXPECT_FLOAT_EQ(inst->colorHSVA(fx::kColorA).s, 1.0f);
+    EXPECT_EQ(display(13), "1.00");
+    EXPECT_EQ(setF(18, -0.2f), ffgl::kSuccess);
+    EXPECT_FLOAT_EQ(inst->colorHSVA(fx::kColorB).v, 0.0f);
+    EXPECT_FLOAT_EQ(inst->colorHSVA(fx::kColorB).a, 1.0f);
+    useRealUnits();
+    setF(16, 0.25f);
+    EXPECT_FLOAT_EQ(getF(16), 0.25f) << "colours are 0..1 in either unit mode";
+}
+
+TEST_F(ParamStores, TextsAndFiles) {
+    EXPECT_EQ(setT(8, "C:\\Users\\vj\\Documents\\stage.xml"), ffgl::kSuccess);
+    EXPECT_EQ(getT(8), "C:\\Users\\vj\\Documents\\stage.xml");
+    EXPECT_EQ(display(8), "C:\\Users\\vj\\Documents\\stage.xml");
+    EXPECT_EQ(inst->readText(fx::kPresetFile), "C:\\Users\\vj\\Documents\\stage.xml");
+
+    EXPECT_EQ(setT(4, nullptr), ffgl::kSuccess) << "null is the empty text";
+    EXPECT_EQ(getT(4), "");
+
+    std::string huge(100000, 'x');
+    huge[5000] = 'y';
+    EXPECT_EQ(setT(4, huge.c_str()), ffgl::kSuccess);
+    EXPECT_EQ(inst->readText(fx::kNameFilter), std::string(4096, 'x'));
+
+    // The dispatcher routes text parameters as strings, so a float reaches them only directly.
+    EXPECT_EQ(inst->SetFloatParameter(4, 1.0f), ffgl::kFail) << "float on Name Filter";
+    EXPECT_EQ(inst->SetFloatParameter(8, 1.0f), ffgl::kFail) << "float on Preset File";
+    EXPECT_EQ(inst->SetTextParameter(47, "x"), ffgl::kFail) << "text on Audio FFT";
+    EXPECT_EQ(inst->SetTextParameter(48, "x"), ffgl::kFail);
+}
+
+TEST_F(ParamStores, DisplayTexts) {
+    useRealUnits();
+    EXPECT_EQ(display(20), "10.00") << "Size default";
+    setF(43, 1.0f);
+    EXPECT_EQ(display(43), "1") << "Join Borders on";
+    setF(10, 29.7f);
+    EXPECT_EQ(display(10), "30") << "an option shows its index";
+    setF(10, 3e38f);
+    EXPECT_EQ(display(10), "2147483647") << "huge option index saturates";
+    EXPECT_EQ(display(47), "");
+    EXPECT_EQ(display(48), "");
+}
+
+TEST_F(ParamStores, AudioBufferTakesElementsOnly) {
+    EXPECT_EQ(setF(47, 0.5f), ffgl::kSuccess) << "accepted and ignored";
+    ffgl::SetElementRecord rec{47, 2047, ffgl::fromFloat(0.25f)};
+    EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameterElementValue, ffgl::fromPtr(&rec), inst.get()).u, ffgl::kSuccess);
+    EXPECT_FLOAT_EQ(inst->param(47)->bufferValues[2047], 0.25f);
+    const ffgl::SetElementRecord bad[] = {
+        {47, 2048, ffgl::fromFloat(1.0f)},
+        {20, 0, ffgl::fromFloat(1.0f)},
+        {48, 0, ffgl::fromFloat(1.0f)},
+        {47, 3, ffgl::fromFloat(std::numeric_limits<float>::quiet_NaN())},
+    };
+    for (const auto& b : bad)
+        EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameterElementValue, ffgl::fromPtr(&b), inst.get()).u, ffgl::kFail)
+            << b.index << "/" << b.element;
+    EXPECT_FLOAT_EQ(inst->param(47)->bufferValues[3], 0.0f);
+}
+
+TEST_F(ParamStores, OutOfRangeAndMissingRecords) {
+    EXPECT_EQ(setF(48, 1.0f), ffgl::kFail);
+    EXPECT_EQ(setF(0xFFFFFFFFu, 1.0f), ffgl::kFail);
+    EXPECT_FLOAT_EQ(getF(48), 0.0f);
+    EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameter, ffgl::fromPtr(nullptr), inst.get()).u, ffgl::kFail);
+    EXPECT_EQ(ffgl::dispatch(ffgl::kSetBeatInfo, ffgl::fromPtr(nullptr), inst.get()).u, ffgl::kFail);
+    EXPECT_EQ(ffgl::dispatch(ffgl::kSetTime, ffgl::fromPtr(nullptr), inst.get()).u, ffgl::kFail);
+    ffgl::BeatInfo beat{128.0f, 0.25f};
+    EXPECT_EQ(ffgl::dispatch(ffgl::kSetBeatInfo, ffgl::fromPtr(&beat), inst.get()).u, ffgl::kSuccess);
+    EXPECT_FLOAT_EQ(inst->hostBpm(), 128.0f);
+    EXPECT_FLOAT_EQ(inst->hostBarPhase(), 0.25f);
+}
+
+TEST(ParamTable, StyleListAndColourDefaults) {
+    EXPECT_EQ(fx::styleOptionList.substr(0, 19), "Electric Blue|Fire|");
+    EXPECT_EQ(fx::styleOptionList.substr(fx::styleOptionList.size() - 21), "|Stars|Neon Triangles");
+    EXPECT_STREQ(fx::paramDefs[fx::kStyle].options, fx::styleOptionList.c_str());
+    fx::Hsv a = fx::rgbToHsv(0.0f, 229.0f / 255.0f, 1.0f);
+    EXPECT_NEAR(a.h, 0.51699f, 1e-5f);
+    fx::Hsv b = fx::rgbToHsv(1.0f, 43.0f / 255.0f, 214.0f / 255.0f);
+    EXPECT_NEAR(b.h, 0.86557f, 1e-5f);
+    EXPECT_NEAR(b.s, 0.83137f, 1e-5f);
+    fx::Hsv red = fx::rgbToHsv(1.0f, 0.0f, 0.2f);
+    EXPECT_NEAR(red.h, 1.0f - 0.2f / 6.0f, 1e-6f) << "negative hue wraps";
+    fx::Hsv grey = fx::rgbToHsv(0.5f, 0.5f, 0.5f);
+    EXPECT_EQ(grey.h, 0.0f);
+    EXPECT_EQ(grey.s, 0.0f);
+    EXPECT_EQ(fx::findParamRow("Corner Radius"), fx::kCornerRadius);
+    EXPECT_EQ(fx::findParamRow("corner radius"), -1);
+}
+
+} // namespace
