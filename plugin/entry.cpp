@@ -2,6 +2,8 @@
 // instance factory, the deinitialise hook and the two exported functions.
 #include "ffgl/dispatch.h"
 #include "plugin/trellan.h"
+#include "render/gl.h"
+#include "slices/slice_source.h"
 
 #include <new>
 
@@ -22,10 +24,8 @@ ffgl::Instance* createInstance() {
     return new (std::nothrow) Trellan();
 }
 
-void onUnload() {}
-
-// OpenGL is not resolved yet: no instance can be made until it is.
-bool glUnavailable() { return false; }
+// Waits at most a few seconds for the slice source's worker.
+void onUnload() { SliceSource::instance().stop(); }
 
 const ffgl::PluginDescription kDescription = {
     {2, 1, {'o', 'T', 'r', 'l'}, {'O', 's', 't', 'r', 'a', 'k', ' ', 'T', 'r', 'e', 'l', 'l', 'a', 'n', 0, 0}, ffgl::kEffect},
@@ -35,7 +35,7 @@ const ffgl::PluginDescription kDescription = {
     "Ostrak Trellan 1.0 - https://trellan.ostrak.example",
     &createInstance,
     &onUnload,
-    &glUnavailable,
+    &loadGl,
 };
 
 // Registers while the module loads, before the host can call anything.

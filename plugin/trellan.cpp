@@ -15,4 +15,10 @@ FxConfig trellanConfig() {
 Trellan::Trellan() : FxPlugin(trellanConfig()) {}
 Trellan::~Trellan() = default;
 
+// The frame passes are not part of this build yet: declining here makes the
+// frame driver show the input unchanged.
+bool Trellan::initEffect() { return false; }
+void Trellan::deinitEffect() {}
+void Trellan::renderEffect(const FrameInfo&) {}
+
 } // namespace fx

@@ -10,6 +10,11 @@ class Trellan : public FxPlugin {
 public:
     Trellan();
     ~Trellan() override;
+
+protected:
+    bool initEffect() override;
+    void deinitEffect() override;
+    void renderEffect(const FrameInfo& frame) override;
 };
 
 FxConfig trellanConfig();

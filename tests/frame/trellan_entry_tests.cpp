@@ -1,0 +1,61 @@
+// The real plug-in entry under real OpenGL, as a host drives it: instances
+// come and go with their GL objects, and frames leave the host's state alone.
+#include "host/plugin_host.h"
+#include "render/gl.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance);
+
+namespace {
+
+class TrellanEntry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<fx::host::PluginHost>(&plugMain);
+        ASSERT_TRUE(host->start());
+        liveAtStart = fx::liveGlObjects();
+    }
+    void TearDown() override {
+        ASSERT_TRUE(host->stop());
+        EXPECT_EQ(fx::liveGlObjects(), liveAtStart) << "GL objects left after deinstantiate";
+    }
+    std::unique_ptr<fx::host::PluginHost> host;
+    int32_t liveAtStart = 0;
+};
+
+TEST_F(TrellanEntry, InstantiateProcessDeinstantiate) {
+    auto inst = host->instantiate(96, 54);
+    ASSERT_TRUE(inst) << "instantiate with a 4.1 core context current";
+    EXPECT_EQ(host->description().params.size(), 48u);
+    fx::host::FrameOptions o;
+    o.checkGlState = true;
+    for (int i = 0; i < 3; ++i) {
+        fx::host::FrameResult r = inst->processFrame(o);
+        EXPECT_TRUE(r.succeeded());
+        for (const std::string& p : r.stateProblems) ADD_FAILURE() << p;
+    }
+    EXPECT_TRUE(inst->deinstantiate());
+}
+
+// The input sits in a larger allocation; only its used part may reach the output.
+TEST_F(TrellanEntry, PassThroughShowsTheUsedPartOfTheInput) {
+    auto inst = host->instantiate(80, 45);
+    ASSERT_TRUE(inst);
+    fx::host::Image card = fx::host::makeTestCard(80, 45);
+    ASSERT_TRUE(inst->setInput(card, 128, 64));
+    ASSERT_TRUE(inst->processFrame().succeeded());
+    EXPECT_EQ(inst->readPixels().rgba, card.rgba);
+}
+
+TEST_F(TrellanEntry, NoInputNoFrame) {
+    auto inst = host->instantiate(32, 32);
+    ASSERT_TRUE(inst);
+    fx::host::FrameOptions o;
+    o.withInput = false;
+    EXPECT_FALSE(inst->processFrame(o).succeeded());
+}
+
+} // namespace
