@@ -46,6 +46,7 @@ void SliceGeom::clear() {
     edgeTable_.clear();
     period_ = 0.0f;
     bandInstanceCount_ = 0;
+    clearBands();
 }
 
 void SliceGeom::buildOutlines(const GeomRequest& request, const SliceSet* set) {

@@ -21,9 +21,32 @@ constexpr size_t kMaxNeighbours = 32;
 constexpr size_t kEdgeTableWidth = 256;
 constexpr size_t kEdgeTableMaxRows = 512;
 constexpr size_t kEdgeTexelsPerPrimitive = 16;
+// Cell grids of complex units: two grid texels per unit; cell and list tables
+// 2048 texels wide.
+constexpr size_t kGridTableFloats = 8192;
+constexpr size_t kCellListWidth = 2048;
+constexpr size_t kMaxCells = 1048576;
+// Entries a list table may hold before a grid is refused (8192 rows of 2048):
+// crowded units with huge reaches would otherwise list every primitive in
+// every cell.
+constexpr size_t kMaxListEntries = size_t(2048) * 8192;
+constexpr size_t kBandInstanceFloats = 12;
+constexpr int32_t kMaxGridWorkers = 8;
 
 class SliceGeom {
 public:
+    // A primitive's band quad in its own frame: origin at `a`, x along the
+    // chord, y along the left normal (towards the solid side).
+    struct QuadBox {
+        float fromAlong = 0.0f;
+        float toAlong = 0.0f;
+        float fromAcross = 0.0f;
+        float toAcross = 0.0f;
+    };
+
+    // Empties outlines, units, primitives and every table copy.
+    void reset() { clear(); }
+
     // Stage 1 of a rebuild. `set` may be null (no slice set published yet).
     void buildOutlines(const GeomRequest& request, const SliceSet* set);
 
@@ -31,6 +54,29 @@ public:
     // packed with the primitives and their neighbour lists into the edge
     // table rows. Never changes the primitives; uploading is the caller's.
     void buildEdgeTable(float periodPx);
+
+    // Stage 2: band quads, neighbour lists, cell grids of complex units, band
+    // instances and band area, for quantised reaches in px. CPU only; the
+    // caller uploads the instances and the grid tables.
+    void buildBands(float innerReach, float outerReach);
+
+    // The cell grid of one complex unit (primitives first .. end - 1):
+    // appends cells and list entries, writes the unit's grid texels, tightens
+    // its QuadBoxes in `boxes` and empties its neighbour lists. False, with
+    // nothing touched, when no grid can be built.
+    bool gridUnit(uint64_t first, uint64_t end, std::vector<QuadBox>& boxes);
+
+    // Grid worker threads: 0 chooses by grid size and hardware; n >= 1 forces
+    // n workers (at most 8, never more than grid rows), whatever the size.
+    void setGridWorkers(int32_t workers) { forcedWorkers_ = workers; }
+    // The most workers any grid of the last buildBands ran on (0: no grid).
+    int32_t lastGridWorkers() const { return lastGridWorkers_; }
+
+    // Four floats per unit (centre x, centre y, half width, half height) into
+    // the unit table copy; marks it dirty when anything changed.
+    void setUnitBoxes(const std::vector<float>& boxes);
+    void clearUnitTableDirty() { unitTableDirty_ = false; }
+    void markUnitTableDirty() { unitTableDirty_ = true; }
 
     // Units in their final order, holding only the rings that were accepted
     // (cleaned and oriented: solid side on the left).
@@ -57,6 +103,14 @@ public:
     size_t edgeTableRows() const { return edgeTable_.size() / (4 * kEdgeTableWidth); }
 
     size_t bandInstanceCount() const { return bandInstanceCount_; }
+    // Results of the last buildBands.
+    const std::vector<QuadBox>& quadBoxes() const { return quadBoxes_; }
+    const std::vector<float>& bandInstances() const { return bandInstances_; }
+    double bandArea() const { return bandArea_; }
+    int32_t complexUnitCount() const { return complexUnits_; }
+    const std::vector<float>& gridTable() const { return gridTable_; }
+    const std::vector<float>& cellTable() const { return cellTable_; } // 2 floats per cell
+    const std::vector<float>& listTable() const { return listTable_; } // 1 float per entry
     const std::vector<float>& unitTableCopy() const { return unitTable_; }
     bool unitTableDirty() const { return unitTableDirty_; }
 
@@ -64,6 +118,7 @@ private:
     void addRing(const Ring& ring, float cornerRadius, int32_t unit, UnitBounds& box);
     void clear();
     void packEdgeTable();
+    void clearBands();
 
     std::vector<Unit> units_;
     std::vector<UnitBounds> unitBounds_;
@@ -77,9 +132,22 @@ private:
     float period_ = 0.0f;
     std::vector<float> edgeTable_;
     size_t bandInstanceCount_ = 0;
+    std::vector<QuadBox> quadBoxes_;
+    std::vector<float> bandInstances_;
+    double bandArea_ = 0.0;
+    int32_t complexUnits_ = 0;
+    std::vector<float> gridTable_ = std::vector<float>(kGridTableFloats, 0.0f);
+    std::vector<float> cellTable_;
+    std::vector<float> listTable_;
+    int32_t forcedWorkers_ = 0;
+    int32_t lastGridWorkers_ = 0;
     std::vector<float> unitTable_ = std::vector<float>(kUnitTableFloats, 0.0f);
     bool unitTableDirty_ = true;
 };
+
+// The reach a band stage is built for: the smallest power of 1.25 not below
+// max(reach, 2), in single precision; NaN counts as 2.
+float quantiseReach(float reach);
 
 // How far each primitive's unit reaches inside its line, plus the unit's
 // largest bulge; `count` primitives from `first`, all of one unit.

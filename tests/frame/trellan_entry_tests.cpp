@@ -46,6 +46,7 @@ TEST_F(TrellanEntry, PassThroughShowsTheUsedPartOfTheInput) {
     ASSERT_TRUE(inst);
     fx::host::Image card = fx::host::makeTestCard(80, 45);
     ASSERT_TRUE(inst->setInput(card, 128, 64));
+    ASSERT_TRUE(inst->setParam(static_cast<uint32_t>(host->description().find("Reveal")), 0.0f)); // base only
     ASSERT_TRUE(inst->processFrame().succeeded());
     EXPECT_EQ(inst->readPixels().rgba, card.rgba);
 }

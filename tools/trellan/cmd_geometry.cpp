@@ -1,6 +1,6 @@
-// `trellan geometry`: runs slice selection, outlines, joining, corners and
-// pattern periods exactly as the plug-in would for given parameter values,
-// and prints units and primitives as JSON. No GL, no band quads, no tables.
+// `trellan geometry`: runs slice selection, outlines, joining, corners, band
+// quads, neighbour lists, cell grids and pattern periods as the plug-in would
+// for given parameter values, and prints them as JSON. No GL, no drawing.
 #include "tools/trellan/commands.h"
 #include "tools/trellan/json.h"
 
@@ -27,8 +27,8 @@ namespace {
 void printHelp(std::FILE* to) {
     std::fprintf(to, "usage: trellan geometry [--layout FILE.xml | --documents DIR] --size WxH\n"
                      "                        [--set \"Parameter Name=value\"]...\n\n"
-                     "Builds the units and primitives the plug-in would frame and prints them as\n"
-                     "JSON. Values are in the parameter's own units (px, counts); options take\n"
+                     "Builds the units and primitives the plug-in would frame, with their band\n"
+                     "quads, neighbour lists and cell grids, and prints them as JSON. Values are in the parameter's own units (px, counts); options take\n"
                      "their index or label, switches on/off. Without --layout the file comes from\n"
                      "the automatic search under the Documents folder (or DIR), or \"Preset File\".\n");
 }
@@ -143,6 +143,16 @@ GeomRequest requestFrom(const Values& v, int32_t width, int32_t height) {
     r.cornerRadius = P(kCornerRadius);
     const StylePreset& row = stylePresets[styleIndex(P(kStyle))];
     r.periodPx = stylePeriodPx(row, P(kSize), P(kEffectHeight), P(kDetail));
+    // The reaches the style draws to, as the frame request computes them.
+    const float S = P(kSize), T = P(kThickness), H = P(kEffectHeight), E = P(kEnergy), A = P(kAudioReact);
+    const float g = P(kGlow) > 0.001f ? P(kGlowSize) : 0.0f;
+    const float w = std::fmax(0.6f, 0.16f * S * T);
+    r.innerReach = row.fillsSlice == 1
+                       ? 100000.0f
+                       : 4.0f * w + P(kInset) + row.sizeDepth * S * std::fmax(1.0f, T) +
+                             row.heightDepth * (0.35f * E + 0.8f) * H * (1.0f + 0.8f * A) +
+                             2.0f * row.cornerDepth * std::fmax(4.0f * S, P(kCornerSize)) + 2.2f * g + 4.0f;
+    r.outerReach = 2.2f * g + 3.0f + w;
     r.renderWidth = width;
     r.renderHeight = height;
     return r;
@@ -152,13 +162,30 @@ void writePoint(JsonWriter& json, const char* key, Vec2 p) {
     json.key(key).beginArray().value(p.x).value(p.y).endArray();
 }
 
-void writeGeometry(JsonWriter& json, const SliceGeom& g, float periodPx) {
+void writeGeometry(JsonWriter& json, const SliceGeom& g, const GeomRequest& request) {
+    const float periodPx = request.periodPx;
     json.beginObject();
+    json.key("innerReach").value(quantiseReach(request.innerReach));
+    json.key("outerReach").value(quantiseReach(request.outerReach));
+    json.key("bandArea").value(g.bandArea());
+    json.key("complexUnits").value(g.complexUnitCount());
+    json.key("cells").value(int64_t(g.cellTable().size() / 2));
+    json.key("listEntries").value(int64_t(g.listTable().size()));
     json.key("units").beginArray();
     for (size_t u = 0; u < g.units().size(); ++u) {
         const UnitBounds& b = g.unitBounds()[u];
         json.beginObject();
         json.key("bounds").beginArray().value(b.minX).value(b.minY).value(b.maxX).value(b.maxY).endArray();
+        const float* grid = g.gridTable().data() + 8 * u;
+        if (u < 1024 && grid[2] > 0.0f) {
+            json.key("grid").beginObject();
+            writePoint(json, "origin", Vec2{grid[0], grid[1]});
+            json.key("cellSize").value(1.0f / grid[2]);
+            json.key("columns").value(grid[3]);
+            json.key("rows").value(grid[4]);
+            json.key("firstCell").value(grid[5]);
+            json.endObject();
+        }
         json.key("rings").beginArray();
         for (const Ring& ring : g.units()[u].rings) {
             json.beginArray();
@@ -195,6 +222,11 @@ void writeGeometry(JsonWriter& json, const SliceGeom& g, float periodPx) {
         json.key("countStart").value(g.countStarts()[j]);
         json.key("count").value(g.counts()[j]);
         json.key("ringPeriods").value(g.ringPeriods()[size_t(g.primitiveRings()[j])]);
+        const SliceGeom::QuadBox& q = g.quadBoxes()[j];
+        json.key("quadBox").beginArray().value(q.fromAlong).value(q.toAlong).value(q.fromAcross).value(q.toAcross).endArray();
+        json.key("neighbours").beginArray();
+        for (int32_t k : g.neighbours()[j]) json.value(k);
+        json.endArray();
         json.endObject();
     }
     json.endArray();
@@ -268,9 +300,10 @@ int runGeometry(int argc, char** argv) {
     const GeomRequest request = requestFrom(values, width, height);
     SliceGeom geometry;
     geometry.buildOutlines(request, set.get());
+    geometry.buildBands(quantiseReach(request.innerReach), quantiseReach(request.outerReach));
     geometry.buildEdgeTable(request.periodPx);
     JsonWriter json(stdout);
-    writeGeometry(json, geometry, request.periodPx);
+    writeGeometry(json, geometry, request);
     return 0;
 }
 

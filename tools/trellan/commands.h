@@ -7,5 +7,6 @@ namespace fx::tool {
 // argv[0] is the subcommand name; options follow.
 int runSlices(int argc, char** argv);
 int runGeometry(int argc, char** argv);
+int runRender(int argc, char** argv);
 
 } // namespace fx::tool

@@ -1,0 +1,222 @@
+// Stage 2 of a rebuild: band quads with their mitre extensions, neighbour
+// candidates, complex units (handed to the cell grid), band instances and the
+// band area; also the unit table copy. CPU only: uploads are the renderer's.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "geometry/slice_geom.h"
+
+namespace fx {
+
+namespace {
+
+// No view is wider than this, so a larger reach changes no pixel; it would
+// only blow up the quads and the cell grids.
+constexpr float kMaxReach = 16384.0f;
+
+struct ChordBox {
+    double minX, minY, maxX, maxY;
+};
+
+double orient(double ax, double ay, double bx, double by, double px, double py) {
+    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+double pointSegment(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / std::max(dx * dx + dy * dy, 1e-8), 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// Distance between two chords: 0 when they properly cross, else the nearest
+// end point to the other chord.
+double chordDistance(const Primitive& p, const Primitive& q) {
+    const double o1 = orient(p.a.x, p.a.y, p.b.x, p.b.y, q.a.x, q.a.y);
+    const double o2 = orient(p.a.x, p.a.y, p.b.x, p.b.y, q.b.x, q.b.y);
+    const double o3 = orient(q.a.x, q.a.y, q.b.x, q.b.y, p.a.x, p.a.y);
+    const double o4 = orient(q.a.x, q.a.y, q.b.x, q.b.y, p.b.x, p.b.y);
+    if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) return 0.0;
+    return std::min({pointSegment(q.a.x, q.a.y, p.a.x, p.a.y, p.b.x, p.b.y),
+                     pointSegment(q.b.x, q.b.y, p.a.x, p.a.y, p.b.x, p.b.y),
+                     pointSegment(p.a.x, p.a.y, q.a.x, q.a.y, q.b.x, q.b.y),
+                     pointSegment(p.b.x, p.b.y, q.a.x, q.a.y, q.b.x, q.b.y)});
+}
+
+using Candidate = std::pair<float, int32_t>; // (S, primitive): sorts by S, then index
+
+// Per primitive of one unit, what the candidate search needs.
+struct Reach {
+    float radius = 0.0f; // search radius f
+    float margin = 0.0f; // chord box growth g
+};
+
+// The unit's primitives sorted by chord box minX, so that a box query scans
+// only those starting left of the query's right edge.
+class ChordIndex {
+public:
+    ChordIndex(const std::vector<Primitive>& prims, size_t first, size_t end) : first_(first) {
+        boxes_.reserve(end - first);
+        for (size_t i = first; i < end; ++i) {
+            const Primitive& p = prims[i];
+            boxes_.push_back({std::min<double>(p.a.x, p.b.x), std::min<double>(p.a.y, p.b.y),
+                              std::max<double>(p.a.x, p.b.x), std::max<double>(p.a.y, p.b.y)});
+            widest_ = std::max(widest_, boxes_.back().maxX - boxes_.back().minX);
+        }
+        order_.resize(boxes_.size());
+        for (size_t k = 0; k < order_.size(); ++k) order_[k] = k;
+        std::sort(order_.begin(), order_.end(), [&](size_t l, size_t r) {
+            return boxes_[l].minX < boxes_[r].minX || (boxes_[l].minX == boxes_[r].minX && l < r);
+        });
+        keys_.resize(order_.size());
+        for (size_t k = 0; k < order_.size(); ++k) keys_[k] = boxes_[order_[k]].minX;
+    }
+
+    const ChordBox& box(size_t i) const { return boxes_[i - first_]; }
+
+    // Every other primitive whose chord box meets i's chord box grown by g.
+    template <class Visit> void overlapping(size_t i, double g, Visit&& visit) const {
+        const ChordBox& b = box(i);
+        const double x0 = b.minX - g, y0 = b.minY - g, x1 = b.maxX + g, y1 = b.maxY + g;
+        auto from = std::lower_bound(keys_.begin(), keys_.end(), x0 - widest_);
+        auto to = std::upper_bound(keys_.begin(), keys_.end(), x1);
+        for (auto it = from; it < to; ++it) {
+            const size_t k = order_[size_t(it - keys_.begin())];
+            if (k + first_ == i) continue;
+            const ChordBox& o = boxes_[k];
+            if (o.maxX >= x0 && o.minY <= y1 && o.maxY >= y0) visit(k + first_);
+        }
+    }
+
+private:
+    size_t first_;
+    std::vector<ChordBox> boxes_;
+    std::vector<size_t> order_;
+    std::vector<double> keys_;
+    double widest_ = 0.0;
+};
+
+void collectCandidates(const std::vector<Primitive>& prims, const ChordIndex& index, size_t i, const Reach& r,
+                       std::vector<Candidate>& out) {
+    out.clear();
+    const Primitive& p = prims[i];
+    index.overlapping(i, double(r.margin), [&](size_t k) {
+        const Primitive& q = prims[k];
+        const double s = std::max(0.0, chordDistance(p, q) - double(p.bulge) - double(q.bulge));
+        if (s <= double(r.radius)) out.push_back({float(s), int32_t(k)});
+    });
+}
+
+} // namespace
+
+float quantiseReach(float reach) {
+    const float x = reach >= 2.0f ? reach : 2.0f;
+    return std::pow(1.25f, std::ceil(std::log(x) / std::log(1.25f)));
+}
+
+void SliceGeom::clearBands() {
+    quadBoxes_.clear();
+    bandInstances_.clear();
+    bandArea_ = 0.0;
+    complexUnits_ = 0;
+    gridTable_.assign(kGridTableFloats, 0.0f);
+    cellTable_.clear();
+    listTable_.clear();
+    lastGridWorkers_ = 0;
+    for (auto& list : neighbours_) list.clear();
+}
+
+void SliceGeom::buildBands(float innerReach, float outerReach) {
+    clearBands();
+    // Written so that NaN falls to the floor as well.
+    const float rin = innerReach >= 2.0f ? std::min(innerReach, kMaxReach) : 2.0f;
+    const float rout = outerReach >= 2.0f ? std::min(outerReach, kMaxReach) : 2.0f;
+    const size_t count = primitives_.size();
+    neighbours_.assign(count, {});
+    quadBoxes_.resize(count);
+    std::vector<Reach> reaches(count);
+
+    for (size_t i = 0; i < count; ++i) {
+        const Primitive& p = primitives_[i];
+        const UnitBounds& u = unitBounds_[size_t(p.unit)];
+        const float half = 0.5f * std::min(u.maxX - u.minX, u.maxY - u.minY) + 2.0f;
+        const float d = std::min(p.innerExtent, rin);
+        const float e = std::max(std::min(half, d), 0.0f);
+        float startExt, endExt;
+        if (p.isArc) {
+            startExt = endExt = 1.5f + std::max(rout, e);
+        } else {
+            startExt = std::min(std::fabs(p.trimStart), 2.5f) * (p.trimStart >= 0.0f ? rout : e) + 1.5f;
+            endExt = std::min(std::fabs(p.trimEnd), 2.5f) * (p.trimEnd >= 0.0f ? rout : e) + 1.5f;
+        }
+        const float dPrime = std::min(half, d);
+        const float chord = std::max(std::hypot(p.b.x - p.a.x, p.b.y - p.a.y), 0.0001f);
+        const float inner = dPrime >= 0.0f ? dPrime + 1.5f : 1.5f;
+        quadBoxes_[i] = {-startExt, chord + endExt, -(rout + 1.5f + p.bulge), p.bulge + inner};
+
+        const float eHalf = std::max(rout + 1.5f + p.bulge, inner + p.bulge);
+        const float ext = std::max(startExt, endExt);
+        reaches[i].radius = 2.0f * std::sqrt(eHalf * eHalf + ext * ext) + 2.0f;
+        reaches[i].margin = p.bulge + reaches[i].radius + 64.0f;
+    }
+
+    std::vector<Candidate> found;
+    size_t first = 0;
+    while (first < count) {
+        size_t end = first + 1;
+        while (end < count && primitives_[end].unit == primitives_[first].unit) ++end;
+        const ChordIndex index(primitives_, first, end);
+
+        // Complexity first: a unit that grids needs no candidate lists at all.
+        bool complex = false;
+        std::vector<std::vector<int32_t>> lists(end - first);
+        for (size_t i = first; i < end && !complex; ++i) {
+            collectCandidates(primitives_, index, i, reaches[i], found);
+            if (found.size() > kMaxNeighbours) {
+                complex = true;
+                break;
+            }
+            std::sort(found.begin(), found.end());
+            for (const Candidate& c : found) lists[i - first].push_back(c.second);
+        }
+        if (!complex) {
+            for (size_t i = first; i < end; ++i) neighbours_[i] = std::move(lists[i - first]);
+        } else if (!gridUnit(first, end, quadBoxes_)) {
+            for (size_t i = first; i < end; ++i) {
+                collectCandidates(primitives_, index, i, reaches[i], found);
+                const size_t keep = std::min(found.size(), kMaxNeighbours);
+                std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(keep), found.end());
+                neighbours_[i].clear();
+                for (size_t k = 0; k < keep; ++k) neighbours_[i].push_back(found[k].second);
+            }
+        }
+        first = end;
+    }
+
+    bandInstances_.assign(count * kBandInstanceFloats, 0.0f);
+    for (size_t i = 0; i < count; ++i) {
+        const Primitive& p = primitives_[i];
+        const QuadBox& q = quadBoxes_[i];
+        // The band vertex shader floors the chord length the same way.
+        const float chord = std::max(std::hypot(p.b.x - p.a.x, p.b.y - p.a.y), 0.0001f);
+        const float record[kBandInstanceFloats] = {
+            p.a.x,       p.a.y,          p.b.x, p.b.y, float(i), float(p.unit), p.bulge, q.toAcross - p.bulge,
+            -q.fromAlong, q.toAlong - chord, -q.fromAcross - p.bulge, 0.0f};
+        std::copy(record, record + kBandInstanceFloats, bandInstances_.begin() + std::ptrdiff_t(i * kBandInstanceFloats));
+        bandArea_ += double(std::max(0.0f, q.toAlong - q.fromAlong)) * double(std::max(0.0f, q.toAcross - q.fromAcross));
+    }
+}
+
+void SliceGeom::setUnitBoxes(const std::vector<float>& boxes) {
+    const size_t n = std::min(boxes.size(), unitTable_.size());
+    if (n == 0) {
+        unitTableDirty_ = true;
+        return;
+    }
+    if (!std::equal(boxes.begin(), boxes.begin() + std::ptrdiff_t(n), unitTable_.begin())) {
+        std::copy(boxes.begin(), boxes.begin() + std::ptrdiff_t(n), unitTable_.begin());
+        unitTableDirty_ = true;
+    }
+}
+
+} // namespace fx

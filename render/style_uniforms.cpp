@@ -1,0 +1,128 @@
+// Clocks and uniform values of the style program. All state is 32-bit float,
+// as the shaders see it; beat-synced phases are computed in double first so
+// they follow the host's beat position exactly.
+#include "render/style_uniforms.h"
+
+#include "shaders/style_presets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fx {
+
+int32_t roundAway(float x) {
+    if (!std::isfinite(x)) return 0;
+    const double r = std::round(static_cast<double>(x));
+    if (r >= 2147483647.0) return 2147483647;
+    if (r <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int32_t>(r);
+}
+
+float advanceClocks(AnimationState& s, const StyleInputs& in) {
+    const int32_t b = roundAway(in.bpmSync);
+    if (b <= 0) {
+        s.marchPhase = std::fmod(s.marchPhase + in.speed * in.dt, 4096.0f);
+    } else {
+        // Option values arrive without an upper limit; beyond the list the
+        // shortest cycle holds.
+        static const double kCycle[5] = {4.0, 2.0, 1.0, 0.5, 0.25};
+        const double cycle = kCycle[std::min(b, 5) - 1];
+        const float phase = static_cast<float>(std::fmod(in.beats / cycle, 4096.0));
+        s.marchPhase = in.speed < 0.0f ? -phase : phase;
+    }
+    s.effectTime = std::fmod(s.effectTime + in.dt * in.animationSpeed, 3600.0f);
+    s.colourPhase = std::fmod(s.colourPhase + in.dt * in.colorSpeed + 64.0f, 64.0f);
+    s.introClock = in.restarted ? in.dt : s.introClock + in.dt;
+
+    float reveal = in.reveal;
+    if (in.introOnStart > 0.5f) {
+        const float r = s.introClock / std::max(in.introTime, 0.1f);
+        if (r < 1.0f) reveal *= r;
+    }
+    return reveal;
+}
+
+void holdSpectrum(AnimationState& s, const StyleInputs& in) {
+    const float decay = std::exp(-7.0f * in.dt);
+    for (int j = 0; j < 32; ++j) {
+        const float band = in.bands ? in.bands[j] : 0.0f;
+        s.hold[j] = std::max(s.hold[j] * decay, band);
+    }
+}
+
+void hsvToRgb(float h, float s, float v, float rgb[3]) {
+    const float hh = (h - std::floor(h)) * 6.0f;
+    const float i = std::floor(hh);
+    const float f = hh - i;
+    const float p = v * (1.0f - s);
+    const float q = v * (1.0f - s * f);
+    const float t = v * (1.0f - s * (1.0f - f));
+    float r = v, g = t, b = p;
+    switch (static_cast<int>(i)) {
+    case 0: r = v, g = t, b = p; break;
+    case 1: r = q, g = v, b = p; break;
+    case 2: r = p, g = v, b = t; break;
+    case 3: r = p, g = q, b = v; break;
+    case 4: r = t, g = p, b = v; break;
+    default: r = v, g = p, b = q; break;
+    }
+    rgb[0] = r;
+    rgb[1] = g;
+    rgb[2] = b;
+}
+
+namespace {
+void set4(float out[4], float a, float b, float c, float d) {
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
+    out[3] = d;
+}
+} // namespace
+
+StyleUniforms styleUniforms(const AnimationState& s, const StyleInputs& in, const StylePreset& row,
+                            float revealValue, float aa) {
+    StyleUniforms u;
+    u.aa = aa;
+    u.view[0] = static_cast<float>(in.viewportWidth);
+    u.view[1] = static_cast<float>(in.viewportHeight);
+    u.join = 0;
+
+    const int32_t styleIdx = std::min(std::max(roundAway(in.style), 0), 29);
+    const int32_t mode = roundAway(in.colors);
+
+    // Colour slots: the preset's own, or the user's colours in the two user modes.
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t c = row.colours[k];
+        u.sc[k * 3 + 0] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+        u.sc[k * 3 + 1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
+        u.sc[k * 3 + 2] = static_cast<float>(c & 0xFF) / 255.0f;
+    }
+    float gradient = static_cast<float>(row.gradient);
+    if (mode == 1 || mode == 2) {
+        float a[3], b[3];
+        hsvToRgb(in.colorA[0], in.colorA[1], in.colorA[2], a);
+        hsvToRgb(in.colorB[0], in.colorB[1], in.colorB[2], b);
+        for (int k = 0; k < 3; ++k) {
+            u.sc[0 + k] = a[k];
+            u.sc[3 + k] = mode == 2 ? b[k] : a[k];
+            u.sc[6 + k] = mode == 2 ? (a[k] + b[k]) * 0.5f : a[k];
+        }
+        gradient = row.gradient == 1 ? 2.0f : 0.0f;
+    }
+
+    set4(u.style, static_cast<float>(styleIdx), static_cast<float>(mode), gradient, in.hotCore);
+    set4(u.sz, in.size, in.thickness, in.inset, in.cornerSize);
+    const float height = in.effectHeight * (1.0f + 0.8f * in.audioReact * in.bass);
+    set4(u.fx, height, in.energy, in.audioReact, in.audioLive ? 1.0f : 0.0f);
+    set4(u.mot, s.marchPhase, s.effectTime, in.flicker, s.colourPhase);
+    set4(u.rev, revealValue, static_cast<float>(roundAway(in.revealMode)), 0.0f, 0.0f);
+    set4(u.aud, in.bass, in.mid, in.high, 0.0f);
+    set4(u.fill, in.centerClear, 0.0f, 0.0f, 0.0f);
+    for (int j = 0; j < 32; ++j) u.spec[j] = s.hold[j];
+    const float g = in.glow > 0.001f ? in.glowSize : 0.0f;
+    set4(u.out, in.glow, std::max(0.5f, 0.7f * g), in.brightness, in.fxOpacity);
+    return u;
+}
+
+} // namespace fx

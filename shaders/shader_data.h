@@ -1,0 +1,37 @@
+// The shader files as embedded by shaders/embed_shaders.cmake: chunked text per file, the generated
+// style dispatch and the table of style bodies. Internal to fx_shaders; callers use shader_sources.h.
+#pragma once
+
+namespace fx::shaders::detail {
+
+struct EmbeddedText {
+    const char* name;          // file name relative to shaders/
+    const char* const* chunks; // the file's text in pieces short enough for every compiler
+    int chunkCount;
+};
+
+struct EmbeddedStyle {
+    EmbeddedText text;
+    int entry;         // NN of its entry function styleNN
+    const int* serves; // style numbers it draws, entry first
+    int serveCount;
+};
+
+// Same order as FX_PIECES in embed_shaders.cmake.
+enum PieceIndex : int {
+    kPrelude,
+    kBandVertex,
+    kEdgeField,
+    kToolkit,
+    kStyleMain,
+    kUpscale,
+    kBlit,
+    kPieceCount
+};
+
+extern const EmbeddedText kPieces[kPieceCount];
+extern const EmbeddedText kDispatch;
+extern const EmbeddedStyle kStyles[];
+extern const int kStyleCount;
+
+} // namespace fx::shaders::detail

@@ -1,0 +1,115 @@
+// Assembles the embedded shader files into program texts, once per process. The order here is the
+// order the plug-in compiles; the dump tool and the CI validation read these same functions.
+#include "shaders/shader_sources.h"
+
+#include "shaders/shader_data.h"
+
+namespace fx::shaders {
+namespace {
+
+std::string joined(const detail::EmbeddedText& text) {
+    std::string out;
+    for (int i = 0; i < text.chunkCount; ++i) out += text.chunks[i];
+    return out;
+}
+
+const std::string& piece(detail::PieceIndex index) {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> all;
+        for (int i = 0; i < detail::kPieceCount; ++i) all.push_back(joined(detail::kPieces[i]));
+        return all;
+    }();
+    return texts[static_cast<size_t>(index)];
+}
+
+// A file marker between pieces makes compiler messages traceable to a file.
+void appendPiece(std::string& out, const char* name, const std::string& text) {
+    out += "\n// ---- ";
+    out += name;
+    out += "\n";
+    out += text;
+    if (!text.empty() && text.back() != '\n') out += '\n';
+}
+
+std::string styleProgramBody(const char* defines) {
+    std::string body = defines;
+    appendPiece(body, detail::kPieces[detail::kEdgeField].name, piece(detail::kEdgeField));
+    appendPiece(body, detail::kPieces[detail::kToolkit].name, piece(detail::kToolkit));
+    for (const StyleBody& style : styleBodies()) appendPiece(body, style.file.c_str(), style.source);
+    appendPiece(body, detail::kDispatch.name, styleDispatch());
+    appendPiece(body, detail::kPieces[detail::kStyleMain].name, piece(detail::kStyleMain));
+    return body;
+}
+
+} // namespace
+
+const char* prelude() {
+    return piece(detail::kPrelude).c_str();
+}
+const char* bandVertex() {
+    return piece(detail::kBandVertex).c_str();
+}
+const char* edgeField() {
+    return piece(detail::kEdgeField).c_str();
+}
+const char* toolkit() {
+    return piece(detail::kToolkit).c_str();
+}
+const char* styleMain() {
+    return piece(detail::kStyleMain).c_str();
+}
+const char* upscaleFragmentBody() {
+    return piece(detail::kUpscale).c_str();
+}
+const char* blitFragmentBody() {
+    return piece(detail::kBlit).c_str();
+}
+
+const char* styleDispatch() {
+    static const std::string text = joined(detail::kDispatch);
+    return text.c_str();
+}
+
+const char* stylePassFragmentBody() {
+    static const std::string text = styleProgramBody("");
+    return text.c_str();
+}
+
+const char* ownersFragmentBody() {
+    static const std::string text = [] {
+        // Written out, not formatted: a host's locale could turn the point into a comma.
+        static_assert(kOwnerStep == 0.125f, "keep the text below in step");
+        return styleProgramBody("#define FX_DIAG_OWNERS\n#define FX_OWNER_STEP 0.125\n");
+    }();
+    return text.c_str();
+}
+
+std::string fragmentSource(const char* body) {
+    std::string source = kVersionLine;
+    source += prelude();
+    source += body ? body : "";
+    return source;
+}
+
+const std::vector<StyleBody>& styleBodies() {
+    static const std::vector<StyleBody> bodies = [] {
+        std::vector<StyleBody> all;
+        for (int i = 0; i < detail::kStyleCount; ++i) {
+            const detail::EmbeddedStyle& style = detail::kStyles[i];
+            all.push_back({style.text.name, style.entry,
+                           std::vector<int>(style.serves, style.serves + style.serveCount),
+                           joined(style.text)});
+        }
+        return all;
+    }();
+    return bodies;
+}
+
+int styleEntryFor(int styleNumber) {
+    for (const StyleBody& body : styleBodies())
+        for (int n : body.serves)
+            if (n == styleNumber) return body.entry;
+    return 29;
+}
+
+} // namespace fx::shaders

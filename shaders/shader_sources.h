@@ -1,0 +1,49 @@
+// The effect's shader sources, embedded at build time from the files in shaders/, and the way the
+// programs are put together from them. Text only: no GL here; render/ compiles what these return.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fx::shaders {
+
+// What GlProgram builds for a fragment body: this line, the prelude, then the body.
+constexpr const char* kVersionLine = "#version 410 core\n";
+
+// Value every accepted fragment writes in the owners diagnostic; with additive
+// blending into an 8-bit target, n owners read back as n * 32.
+constexpr float kOwnerStep = 0.125f;
+
+// Pieces as they are in their files. Pointers stay valid for the process.
+const char* prelude();    // hash and noise block, follows the version line of every fragment program
+const char* bandVertex(); // complete band vertex shader, version line included
+const char* edgeField();
+const char* toolkit();
+const char* styleDispatch(); // generated: fxRunStyle, from the body files
+const char* styleMain();
+const char* upscaleFragmentBody();
+const char* blitFragmentBody();
+
+// Fragment body of the band pass: edge field, toolkit, style bodies, dispatch, main.
+const char* stylePassFragmentBody();
+// The same program built to count owners: every fragment the edge field
+// accepts writes kOwnerStep and nothing else. For tests and diagnostics only.
+const char* ownersFragmentBody();
+
+// The complete fragment source `buildProgram` compiles for a body.
+std::string fragmentSource(const char* body);
+
+struct StyleBody {
+    std::string file;        // "styles/11_rainbow_glow.glsl"
+    int entry = 0;           // runs as styleNN
+    std::vector<int> serves; // style numbers it draws
+    std::string source;
+};
+
+// Every embedded body, in file name order.
+const std::vector<StyleBody>& styleBodies();
+
+// Entry number of the body that draws a style number: its own body, else 29.
+int styleEntryFor(int styleNumber);
+
+} // namespace fx::shaders

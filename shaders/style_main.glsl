@@ -1,0 +1,49 @@
+// main of the style program: ownership test, the common quantities, the style chosen by uStyle.x
+// (through fxRunStyle, generated from the body files), then reveal, flicker and output.
+// FX_DIAG_OWNERS builds a diagnostic that only counts owners; the host's parameters never reach it.
+void main() {
+    FxEdge e;
+    if (!fxEdge(e)) discard;
+#ifdef FX_DIAG_OWNERS
+    // Additive blending of this constant counts the primitives that accepted the pixel.
+    oCol = vec4(FX_OWNER_STEP);
+    return;
+#endif
+    gC = vec3(0.0);
+    gA = 0.0;
+    gG = vec3(0.0);
+    bC = gC;
+    bA = gA;
+    bG = gG;
+    SIG = uOut.y;
+
+    st = int(uStyle.x + 0.5);
+    u = uSz.x;
+    ins = uSz.z;
+    C = uSz.w;
+    H = uFx.x;
+    E = uFx.y;
+    t = uMot.y;
+    ph = uMot.x;
+    hw = max(0.16 * u * uSz.y, 0.6);
+    x = fract(e.s / max(e.L, 1.0));
+    p = fxFragPx();
+    c0 = pal(0, x);
+    c1 = pal(1, x);
+    c2 = pal(2, x);
+    ub = e.uv;
+    lp = p - ub.xy;
+    hm = max(min(ub.z, ub.w), 1.0);
+    float el = length(lp / max(ub.zw, vec2(1.0)));
+    keep = uFill.x <= 0.001 ? 1.0 : smoothstep(0.95 * uFill.x - 0.12, 0.95 * uFill.x + 0.12, el);
+    io = clamp(e.d / max(uAA, 1e-3) + 0.5, 0.0, 1.0);
+    bool horizontal = ub.z >= ub.w;
+    lq = horizontal ? lp : vec2(lp.y, -lp.x);
+    hl = horizontal ? ub.z : ub.w;
+    hs = horizontal ? ub.w : ub.z;
+    mm = abs(e.kp.z - 0.5 * e.kp.w);
+
+    fxRunStyle(e);
+
+    oCol = finishColour(revealVis(e, x), flickerAt(e.unit, t));
+}

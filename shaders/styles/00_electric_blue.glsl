@@ -1,0 +1,28 @@
+// styles: 0
+// Electric Blue: a thin frame line, two layers of crawling electric fog and two flickering bolts.
+// Reads the edge record, the common quantities and the glow sigma; keeps no state and draws nothing outside the band.
+void style00(FxEdge e) {
+    float base = ins + hw;
+    float Hb = H * (0.8 + 0.3 * E);
+    float te = t * (0.7 + 0.5 * E);
+
+    line(e, ins + 0.6 * hw, 0.6 * hw, c2, 0.8);
+
+    float fg = fogAt(e, base, 1.6 * Hb, te, 3.0);
+    float fg2 = fogAt(e, base, Hb, 1.3 * te + 7.0, 11.0);
+    float body = 0.8 * smoothstep(0.3, 0.85, fg) + 0.5 * smoothstep(0.4, 0.9, fg2);
+    float fil = smoothstep(0.8, 0.97, max(fg, fg2));
+    fillc(0.75 * min(body, 1.0), mix(c1, c2, 0.7 * fil));
+    fillc(0.8 * fil, mix(c2, c0, 0.5));
+    gG += 0.8 * c1 * min(body, 1.0) + 0.4 * c2 * fil;
+
+    for (int i = 0; i < 2; ++i) {
+        float fi = float(i);
+        float am = 0.12 * Hb * (1.0 + 0.6 * fi);
+        float bb = base + Hb * (0.06 + 0.1 * fi);
+        // The bolt walk is the costliest part of the style: pixels beyond its swing and glow skip it.
+        if (abs(e.d - bb) - 1.3 * am > hw + 3.5 * SIG) continue;
+        float bd = boltD(e, bb, am, te, 5.0 + fi, 8.0 + 4.0 * fi, bb + 2.0 * am + 3.0 * SIG);
+        neon(bd, hw * (0.4 - 0.1 * fi), mix(c1, c2, 0.6 + 0.2 * fi), 0.5);
+    }
+}

@@ -1,0 +1,19 @@
+// styles: 6
+// Magenta Double: a thick frame line and a chamfered inner line joined by bridges near the corners,
+// a short dash on each side and a ring in every convex corner. Reads the edge record and the common quantities only.
+void style06(FxEdge e) {
+    line(e, ins + 1.2 * hw, 1.2 * hw, c0, 1.0);
+
+    float D1 = ins + 2.4 * u;
+    float cc = max(0.5 * C, 2.0 * u);
+    neon(abs(sdCham(e, cc) - D1), 0.9 * hw, c1, 0.8);
+
+    float ca = cAlong(e, D1);
+    shape(sdBox(vec2(ca - 1.6 * cc, e.d - (ins + 1.25 * u)), vec2(0.8 * hw, u)), c0, 0.6);
+
+    neon(length(vec2(max(abs(mm - 0.3 * e.kp.w) - 2.0 * u, 0.0), e.d - (D1 + u))), 0.5 * hw, c2, 0.4);
+
+    if (e.has2 && e.cvx) {
+        neon(abs(length(vec2(e.d1, e.d2) - (ins + 1.3 * u)) - 0.6 * u), 0.6 * hw, c0, 0.6);
+    }
+}

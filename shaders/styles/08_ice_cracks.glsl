@@ -1,0 +1,23 @@
+// styles: 8
+// Ice Cracks: frost fog along the frame and a pulsing, warped Voronoi crack network that fades towards the inside.
+// Reads the edge record and the common quantities; the cracks are screen-space and evaluated only within reach of the band.
+void style08(FxEdge e) {
+    line(e, ins + 0.6 * hw, 0.6 * hw, c0, 0.9);
+
+    float base = ins + hw;
+    float y = e.d - base;
+    float Hb = H * (0.8 + 0.3 * E);
+
+    float fg = fogAt(e, base, 0.7 * Hb, 0.6 * t, 21.0);
+    fillc(0.55 * smoothstep(0.5, 0.95, fg), c1);
+    gG += 0.6 * c1 * smoothstep(0.4, 1.0, fg);
+
+    if (y > -3.0 && y < 1.25 * Hb + 3.0 * SIG) {
+        float fall = 1.0 - smoothstep(0.2 * Hb, 1.15 * Hb, y);
+        vec2 w = p + vec2(vnoise(p / (4.0 * u)), vnoise(p / (4.0 * u) + 9.0)) * 2.5 * u;
+        vec2 vr = voro(w, 4.5 * u * uSz.y, 0.0);
+        float mask = smoothstep(0.35, 0.6, vnoise(w / (9.0 * u) + 3.0 * vr.y) + 0.5 * fall);
+        float pulse = 0.7 + 0.3 * sin(2.5 * t + 6.2831853 * vr.y + 20.0 * x);
+        neon(vr.x, hw * (0.2 + 0.55 * fall), mix(c1, c0, fall) * pulse * mask, 0.6 * fall * mask);
+    }
+}

@@ -1,0 +1,18 @@
+// styles: 13
+// Honeycomb: a screen-space hexagon grid fading in from the frame, with cells lighting up at random 1.4 times a second.
+// Reads the edge record and the common quantities; nothing is evaluated beyond 1.6 effect heights from the frame.
+void style13(FxEdge e) {
+    line(e, ins + 0.6 * hw, 0.7 * hw, c1, 0.8);
+
+    float y = e.d - ins;
+    float fall = 1.0 - smoothstep(0.7 * H, 1.6 * H, y);
+    if (fall > 0.0 && y > 0.0) {
+        float R = 4.2 * u * uSz.y;
+        vec4 hc = hexCell(p / R);
+        float ed = (0.5 - hexDist(hc.xy)) * R;
+        float lit = 0.45 + 0.55 * step(0.6, h21(hc.zw + floor(1.4 * t)));
+        neon(ed, 0.75 * hw, mix(c1, c0, lit) * fall, 0.5 * fall * lit);
+        fillc(0.12 * lit * fall, c1);
+        shape(length(hc.xy * R) - 0.12 * u, c2 * lit * fall, 0.3);
+    }
+}

@@ -1,0 +1,33 @@
+// styles: 15
+// Marble Swirl: fills the slice with marble veins twisting around the unit box centre, frame line on top.
+// Reads lp, hm, keep, io and the colour slots; no markBase/clipIn, the fill itself is weighted by io.
+
+// Angle of v; the exact centre (v = 0) has no defined atan, so it gets angle 0 instead of a driver-dependent value.
+float s15_ang(vec2 v) {
+    return atan(v.y, (v.x == 0.0 && v.y == 0.0) ? 1.0 : v.x);
+}
+
+void style15(FxEdge e) {
+    vec2 q = lp / hm;
+    float r = length(q);
+    float a = s15_ang(q);
+
+    float tw = 2.4 / (r + 0.3) + 0.35 * t;
+    float n = fbm(1.6 * q + vec2(0.05 * t, 0.0));
+
+    // Integer angular frequencies keep the veins continuous across the atan seam.
+    float v = sin(4.0 * (a + tw) + 5.0 * n + 3.0 * r);
+    float vf = sin(9.0 * (a + 1.15 * tw) + 7.0 * n);
+
+    float s = smoothstep(0.35, 0.65, v);
+    float sf = smoothstep(0.6, 0.85, vf) * (1.0 - s);
+
+    vec3 col = mix(c2, c0, s) + 0.9 * c1 * sf;
+    col = mix(col, c1, 0.8 * smoothstep(0.0, 0.35, v) * (1.0 - smoothstep(0.35, 0.6, v)));
+    col = col + 0.4 * c0 * (1.0 - smoothstep(0.0, 0.06, abs(v - 0.5)));
+
+    fillc(keep * io, col);
+    gG += 0.12 * col * keep * io;
+
+    line(e, ins + 0.6 * hw, 0.6 * hw, c0, 0.6);
+}

@@ -1,0 +1,48 @@
+// styles: 21
+// Speed Lines: comic speed lines darting in from the slice edge towards the centre, re-struck 12 times a second.
+// Reads lp, ub, hm, io and keep; only the pixel's angular slot and its two neighbours are evaluated.
+
+const float s21_SLOTS = 220.0;
+
+// Angle of v; the exact centre (v = 0) has no defined atan, so it gets angle 0 instead of a driver-dependent value.
+float s21_ang(vec2 v) {
+    return atan(v.y, (v.x == 0.0 && v.y == 0.0) ? 1.0 : v.x);
+}
+
+void style21(FxEdge e) {
+    line(e, ins + 0.6 * hw, 0.7 * hw, c0, 0.8);
+    markBase();
+
+    float a = s21_ang(lp);
+    float i0 = floor((a / 6.2831853 + 0.5) * s21_SLOTS);
+    float tq = floor(12.0 * t);
+
+    for (int j = -1; j <= 1; ++j) {
+        float i = mod(i0 + float(j), s21_SLOTS);
+        if (h21(vec2(i, tq)) < 0.38) {
+            continue;
+        }
+        // The jitter keeps the line inside its slot, so the neighbouring slots cover every line near the pixel.
+        float ang = ((i + 0.5 + 0.8 * (h21(vec2(3.1 * i, tq)) - 0.5)) / s21_SLOTS - 0.5) * 6.2831853;
+        vec2 dv = vec2(cos(ang), sin(ang));
+
+        float rE = min(ub.z / max(abs(dv.x), 1e-3), ub.w / max(abs(dv.y), 1e-3));
+        float inner = rE - min(rE * (0.15 + 0.4 * h21(vec2(7.3 * i, tq))),
+                               hm * (0.25 + 0.55 * h21(vec2(5.1 * i, tq))));
+
+        float along = dot(lp, dv);
+        float across = abs(dot(lp, vec2(-dv.y, dv.x)));
+        float s = clamp((along - inner) / max(rE - inner, 1.0), 0.0, 1.0);
+        float width = hw * (0.5 + 1.8 * h21(vec2(1.9 * i, tq))) * s;
+
+        // A wedge that is widest at the box edge and ends in a point at inner.
+        float dist = (along < inner) ? length(vec2(along - inner, across)) : across;
+
+        neon(dist, max(width, 0.35), mix(c0, c1, h21(vec2(i, tq + 3.0))), 0.35);
+    }
+
+    clipIn(io);
+    gC *= keep;
+    gA *= keep;
+    gG *= keep;
+}

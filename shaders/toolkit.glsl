@@ -1,0 +1,457 @@
+// Style toolkit: uniforms, accumulators, common quantities, geometry and outline functions, drawing
+// primitives, palettes, the shared effect blocks and the common finish. No style body lives here.
+uniform vec4 uStyle; // style, colour mode, gradient kind, hot core
+uniform vec4 uSz;    // size unit, thickness, inset, corner size
+uniform vec4 uFx;    // effect height, energy, audio react, audio on
+uniform vec4 uMot;   // march phase, effect time, flicker, colour phase
+uniform vec4 uRev;   // reveal, reveal mode
+uniform vec4 uAud;   // bass (mid and high unused)
+uniform float uSpec[32];
+uniform vec3 uSC[3];
+uniform vec4 uOut;   // glow amount, glow sigma, brightness, opacity
+uniform float uAA;   // render px per fragment
+uniform vec4 uFill;  // Center Clear
+out vec4 oCol;
+
+// Accumulators, reset by main.
+vec3 gC;
+float gA;
+vec3 gG;
+float SIG;
+vec3 bC;
+float bA;
+vec3 bG;
+
+// Common quantities prepared by main before the style body runs.
+int st;
+float u;
+float ins;
+float C;
+float H;
+float E;
+float hw;
+float x;
+vec2 p;
+float t;
+float ph;
+vec3 c0;
+vec3 c1;
+vec3 c2;
+vec4 ub;
+vec2 lp;
+float hm;
+float keep;
+float io;
+vec2 lq;
+float hl;
+float hs;
+float mm;
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+float sdBox(vec2 q, vec2 b) {
+    vec2 d = abs(q) - b;
+    return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
+}
+
+float sdSeg(vec2 q, vec2 a, vec2 b) {
+    vec2 pa = q - a;
+    vec2 ba = b - a;
+    float h = clamp(dot(pa, ba) / max(dot(ba, ba), 1e-6), 0.0, 1.0);
+    return length(pa - ba * h);
+}
+
+float tri(float g) {
+    return abs(fract(g) * 2.0 - 1.0);
+}
+
+float smin(float a, float b, float k) {
+    float h = clamp(0.5 + 0.5 * (b - a) / max(k, 1e-4), 0.0, 1.0);
+    return mix(b, a, h) - k * h * (1.0 - h);
+}
+
+float curveDist(float dy, float slope, float dBase, float amax) {
+    return max(abs(dy) / sqrt(1.0 + slope * slope), abs(dBase) - amax);
+}
+
+float hexDist(vec2 q) {
+    q = abs(q);
+    return max(dot(q, vec2(0.5, 0.8660254)), q.x);
+}
+
+// xy: position in the cell, zw: the cell's centre.
+vec4 hexCell(vec2 uvh) {
+    vec2 r = vec2(1.0, 1.7320508);
+    vec2 a = mod(uvh, r) - 0.5 * r;
+    vec2 b = mod(uvh - 0.5 * r, r) - 0.5 * r;
+    vec2 g = dot(a, a) < dot(b, b) ? a : b;
+    return vec4(g, uvh - g);
+}
+
+float sdStar5(vec2 q, float r, float rf) {
+    const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+    const vec2 k2 = vec2(-0.809016994375, -0.587785252292);
+    q.x = abs(q.x);
+    q -= 2.0 * max(dot(k1, q), 0.0) * k1;
+    q -= 2.0 * max(dot(k2, q), 0.0) * k2;
+    q.x = abs(q.x);
+    q.y -= r;
+    vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+    float h = clamp(dot(q, ba) / dot(ba, ba), 0.0, r);
+    return length(q - ba * h) * sign(q.y * ba.x - q.x * ba.y);
+}
+
+float sdTri(vec2 q, float r) {
+    const float k = 1.7320508;
+    q.x = abs(q.x) - r;
+    q.y = q.y + r / k;
+    if (q.x + k * q.y > 0.0) q = vec2(q.x - k * q.y, -k * q.x - q.y) / 2.0;
+    q.x -= clamp(q.x, -2.0 * r, 0.0);
+    return -length(q) * sign(q.y);
+}
+
+float sdSpiral(vec2 q, float a0, float b, float th1) {
+    float ang = atan(q.y, q.x);
+    if (ang < 0.0) ang += 6.2831853;
+    float r = length(q);
+    float re = a0 + b * th1;
+    // The end point is part of the curve, also for pixels whose first turn
+    // already lies past the end.
+    float best = length(q - re * vec2(cos(th1), sin(th1)));
+    for (int n = 0; n < 3; ++n) {
+        float th = ang + 6.2831853 * float(n);
+        if (th > th1 + 0.3) break;
+        if (th <= th1) best = min(best, abs(r - (a0 + b * th)));
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------------------
+// Outline functions
+
+float cAlong(FxEdge e, float D) {
+    if (e.kc.z != 0.0) return 0.0;
+    return min(e.kp.z - D * e.kc.x, (e.kp.w - e.kp.z) - D * e.kc.y);
+}
+
+float sideLen(FxEdge e, float D) {
+    if (e.kc.z != 0.0) return 0.0;
+    return e.kp.w - D * (e.kc.x + e.kc.y);
+}
+
+vec2 cornerSin(FxEdge e) {
+    float m = e.kp.z < 0.5 * e.kp.w ? e.kc.x : e.kc.y;
+    return vec2(1.0 / sqrt(1.0 + m * m), 2.0 * m / (1.0 + m * m));
+}
+
+float chamLine(FxEdge e, float c) {
+    vec2 hs2 = cornerSin(e);
+    return (e.d1 + e.d2 - c * hs2.y) / (2.0 * hs2.x);
+}
+
+float sdCham(FxEdge e, float c) {
+    if (e.has2 && e.cvx && c > 0.0) return min(e.d, chamLine(e, c));
+    return e.d;
+}
+
+float sdNotch(FxEdge e, float n) {
+    if (e.has2 && e.cvx && n > 0.0) return min(e.d, max(e.d1 - n, e.d2 - n));
+    return e.d;
+}
+
+void sideOf(FxEdge e, int s, out vec4 kp, out vec3 kc, out vec2 rng, out float d) {
+    if (s == 0) {
+        kp = e.kp;
+        kc = e.kc;
+        rng = e.rng;
+        d = e.d1;
+    } else {
+        kp = e.kp2;
+        kc = e.kc2;
+        rng = e.rng2;
+        d = e.d2;
+    }
+}
+
+vec2 cellAt(vec4 kp, vec3 kc, vec2 rng, float d, float depth, float phase, float c) {
+    float lo = ceil(rng.x + phase - 1e-4);
+    float hi = ceil(rng.y + phase - 1e-4) - 1.0;
+    if (c < lo || c > hi) return vec2(1e5, 1e5);
+    return fxLocal(kp, kc, d, depth, fxKraw(kp, kc, depth) + phase - c);
+}
+
+float kOf(vec4 kp) {
+    return kp.x + kp.y * kp.z / max(kp.w, 1e-3);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing: every layer composites over what is there; glow only adds.
+
+void fxCompose(float cov, vec3 col) {
+    gC = gC * (1.0 - cov) + col * cov;
+    gA = gA + cov * (1.0 - gA);
+}
+
+void neon(float dist, float w, vec3 col, float glw) {
+    float aa = max(uAA, 1e-3);
+    // Below 0.75 fragment a thin tube would break into beads at reduced
+    // resolution: draw it wider and proportionally dimmer instead.
+    float wa = aa > 1.0 ? max(w, 0.75 * aa) : w;
+    float cov = clamp((wa - dist) / aa + 0.5, 0.0, 1.0) * (w / max(wa, 1e-6));
+    if (cov > 0.0) {
+        float core = clamp(1.0 - dist / max(w, 0.75), 0.0, 1.0);
+        fxCompose(cov, mix(col, vec3(1.0), uStyle.w * core * core));
+    }
+    if (glw > 0.0) gG += col * fxG(max(dist - w, 0.0), SIG) * glw;
+}
+
+void shape(float sd, vec3 col, float glw) {
+    fxCompose(clamp(0.5 - sd / max(uAA, 1e-3), 0.0, 1.0), col);
+    if (glw > 0.0) gG += col * fxG(max(sd, 0.0), SIG) * glw;
+}
+
+void fillc(float cov, vec3 col) {
+    fxCompose(clamp(cov, 0.0, 1.0), col);
+}
+
+void line(FxEdge e, float D, float w, vec3 col, float glw) {
+    neon(abs(e.d - D), w, col, 0.0);
+    // The band glow rounds outside corners and has no crease inside them.
+    if (glw > 0.0) gG += col * fxBandGlow(e, D - w, D + w, SIG) * glw;
+}
+
+void markBase() {
+    bC = gC;
+    bA = gA;
+    bG = gG;
+}
+
+void clipIn(float f) {
+    gC = mix(bC, gC, f);
+    gA = mix(bA, gA, f);
+    gG = mix(bG, gG, f);
+}
+
+// ---------------------------------------------------------------------------
+// Colour
+
+vec3 pal(int i, float xx) {
+    int m = int(uStyle.y + 0.5);
+    int slot = clamp(i, 0, 2);
+    float g = fract(xx + uMot.w + 0.13 * float(slot));
+    float s = tri(g);
+    if (m >= 0 && m <= 2) {
+        int k = int(uStyle.z + 0.5);
+        if (k == 1) return hsv2rgb(g, 0.9, 1.0);
+        if (k == 2) {
+            float sg = tri(xx + uMot.w);
+            return sg < 0.5 ? mix(uSC[0], uSC[1], 2.0 * sg) : mix(uSC[1], uSC[2], 2.0 * sg - 1.0);
+        }
+        return uSC[slot];
+    }
+    if (m == 3) return hsv2rgb(g, 0.9, 1.0);
+    if (m == 4) return mix(vec3(1.0, 0.12, 0.0), vec3(1.0, 0.86, 0.1), s);
+    if (m == 5) return mix(vec3(0.1, 0.35, 1.0), vec3(0.75, 0.97, 1.0), s);
+    if (m == 6)
+        return mix(mix(vec3(0.45, 0.1, 0.9), vec3(1.0, 0.2, 0.55), smoothstep(0.0, 0.5, s)), vec3(1.0, 0.65, 0.1),
+                   smoothstep(0.5, 1.0, s));
+    if (m == 7) return mix(vec3(0.1, 1.0, 0.1), vec3(0.8, 1.0, 0.0), s);
+    if (m == 8) return mix(vec3(1.0, 0.62, 0.05), vec3(1.0, 0.95, 0.6), s * s);
+    return vec3(1.0);
+}
+
+vec3 blockCol(float i, vec3 k0, vec3 k1, vec3 k2) {
+    int k = clamp(int(floor(mod(i, 6.0))), 0, 5);
+    if (int(uStyle.y + 0.5) != 0) return k < 2 ? k0 : (k < 4 ? k1 : k2);
+    if (k == 0) return vec3(0.13, 0.91, 1.0);
+    if (k == 1) return vec3(1.0, 0.17, 0.84);
+    if (k == 2) return vec3(1.0, 0.82, 0.0);
+    if (k == 3) return vec3(0.19, 1.0, 0.38);
+    if (k == 4) return vec3(1.0, 0.54, 0.0);
+    return vec3(1.0, 0.19, 0.19);
+}
+
+vec3 hueOr(float h, int i) {
+    if (int(uStyle.y + 0.5) == 0) return hsv2rgb(fract(h + uMot.w), 0.85, 1.0);
+    return pal(i, h);
+}
+
+// ---------------------------------------------------------------------------
+// Effect blocks. All noise along the outline has a whole number of cells per
+// loop, so nothing shows a seam where the outline closes.
+
+float fireF(float k, float N, float y, float Hh, float tt, float seed) {
+    if (y < -1.0 || y > 1.25 * Hh) return 0.0;
+    float per = max(floor(2.0 * N + 0.5), 1.0);
+    float sy = max(y, 0.0) / max(Hh, 1e-3);
+    float n = pfbm(vec2(2.0 * k + 7.13 * seed, 1.7 * sy - 1.9 * tt), per);
+    float w = pnoise(vec2(2.0 * k + 3.7 * seed, 0.7 * tt), per); // where the tongues are tall
+    float f = 1.0 - sy * (1.45 - 0.6 * w) - (n - 0.32) * sy * 2.0;
+    return clamp(f, 0.0, 1.0) * clamp(y + 1.0, 0.0, 1.0);
+}
+
+float fireAt(FxEdge e, float base, float Hh, float tt, float seed) {
+    float f = fireF(kOf(e.kp), e.N, e.d1 - base, Hh, tt, seed);
+    if (e.has2) {
+        // Both sides burn near a corner, blended by how far apart their lines are.
+        float w = 0.5 + 0.5 * smoothstep(0.0, max(0.4 * Hh, 1e-3), abs(e.d1 - e.d2));
+        if (w < 0.999) f = mix(fireF(kOf(e.kp2), e.N, e.d2 - base, Hh, tt, seed), f, w);
+    }
+    return f;
+}
+
+vec3 fireRamp(float v, vec3 mid, vec3 hot, vec3 deep) {
+    vec3 c = mix(0.55 * deep, mid, smoothstep(0.0, 0.5, v));
+    c = mix(c, hot, smoothstep(0.45, 0.85, v));
+    return mix(c, vec3(1.0, 0.97, 0.88), smoothstep(0.86, 1.0, v) * uStyle.w);
+}
+
+float edgeNoise(FxEdge e, float y, float sy, float tt, float seed, float cells) {
+    float per = max(floor(e.N * cells + 0.5), 1.0);
+    float n = pfbm(vec2(kOf(e.kp) * cells + 7.13 * seed, sy - tt), per);
+    if (e.has2) {
+        float w = 0.5 + 0.5 * smoothstep(0.0, 0.6 * max(y, 8.0), abs(e.d1 - e.d2));
+        if (w < 0.999) n = mix(pfbm(vec2(kOf(e.kp2) * cells + 7.13 * seed, sy - tt), per), n, w);
+    }
+    return n;
+}
+
+float fogAt(FxEdge e, float base, float Hh, float tt, float seed) {
+    float y = e.d - base;
+    if (y < -2.0 || y > 1.3 * Hh) return 0.0;
+    float sy = max(y, 0.0) / max(Hh, 1.0);
+    float n = edgeNoise(e, y, 2.4 * sy, 2.6 * tt, seed, 3.0);
+    float r = 1.0 - abs(2.0 * n - 1.0); // ridged
+    return r * exp(-2.4 * sy) * clamp(y + 2.0, 0.0, 1.0);
+}
+
+float boltY(float i, float per, float tq, float seed, float amp) {
+    float ii = mod(i, per);
+    float pc = per / 4.0;
+    float cc = floor(ii / 4.0);
+    float f = fract(ii / 4.0);
+    float coarse = mix(h21(vec2(mod(cc, pc) + 3.1 * seed, tq)), h21(vec2(mod(cc + 1.0, pc) + 3.1 * seed, tq)), f) - 0.5;
+    float fine = h21(vec2(1.31 * ii + 7.7 * seed, tq + 0.5)) - 0.5;
+    return amp * (1.5 * coarse + 0.8 * fine);
+}
+
+// Pins the bolt to the frame line at the side's ends.
+float boltTaper(float i, float m, vec2 rng, float pp, float tl) {
+    float a = rng.x > -1e8 ? (i / m - rng.x) * pp : 1e9;
+    float b = rng.y < 1e8 ? (rng.y - i / m) * pp : 1e9;
+    float l = max(tl, 1e-3);
+    return smoothstep(0.0, l, a) * smoothstep(0.0, l, b);
+}
+
+float boltSide(vec4 kp, vec3 kc, vec2 rng, float d, float N, float base, float amp, float tq, float seed, float m,
+               bool own) {
+    float kk = own ? fxKof(kp, kc, base) : fxKraw(kp, kc, base);
+    float per = max(floor(N * m + 0.5), 4.0);
+    float pp = fxPeriodPx(kp, kc, base);
+    float sp = pp / m;
+    float v = kk * m;
+    float i0 = floor(v);
+    vec2 q = vec2((v - i0) * sp, d - base);
+    float lo = rng.x * m - 1e-3;
+    float hi = rng.y * m + 1e-3;
+    float tl = min(3.0 * amp, 0.3 * max(kp.y * pp, 1.0));
+    float best = 1e5;
+    for (int j = -2; j <= 2; ++j) {
+        float ia = i0 + float(j);
+        float ib = ia + 1.0;
+        if (ia < lo || ib > hi) continue;
+        vec2 A = vec2(float(j) * sp, boltY(ia, per, tq, seed, amp) * boltTaper(ia, m, rng, pp, tl));
+        vec2 B = vec2(float(j + 1) * sp, boltY(ib, per, tq, seed, amp) * boltTaper(ib, m, rng, pp, tl));
+        best = min(best, sdSeg(q, A, B));
+    }
+    return best;
+}
+
+float boltD(FxEdge e, float base, float amp, float tt, float seed, float m, float reach) {
+    float tq = floor(15.0 * tt) * 1.37 + 11.0 * seed; // struck anew 15 times a second
+    float r = boltSide(e.kp, e.kc, e.rng, e.d1, e.N, base, amp, tq, seed, m, true);
+    if (e.has2 && e.corner < reach)
+        r = min(r, boltSide(e.kp2, e.kc2, e.rng2, e.d2, e.N, base, amp, tq, seed, m, false));
+    return r;
+}
+
+// x: px to the border between the two nearest cells; y: the nearest cell's id.
+vec2 voro(vec2 q, float s, float tt) {
+    vec2 g = q / s;
+    vec2 i0 = floor(g);
+    vec2 f0 = fract(g);
+    vec2 m1 = vec2(8.0);
+    vec2 m2 = vec2(8.0);
+    float d1 = 1e9;
+    float d2 = 1e9;
+    float id = 0.0;
+    for (int yy = -1; yy <= 1; ++yy)
+        for (int xx = -1; xx <= 1; ++xx) {
+            vec2 o = vec2(float(xx), float(yy));
+            vec2 hh = h22(i0 + o);
+            vec2 r = o + 0.5 + 0.38 * sin(6.2831853 * hh + tt) - f0;
+            float dd = dot(r, r);
+            if (dd < d1) {
+                d2 = d1;
+                m2 = m1;
+                d1 = dd;
+                m1 = r;
+                id = hh.x;
+            } else if (dd < d2) {
+                d2 = dd;
+                m2 = r;
+            }
+        }
+    vec2 dm = m2 - m1;
+    return vec2(dot(0.5 * (m1 + m2), dm / max(length(dm), 1e-6)) * s, id);
+}
+
+float ribbonSide(vec4 kp, vec3 kc, float d, float D, float A, float k, float ph2) {
+    float kk = fxKraw(kp, kc, D);
+    float pp = fxPeriodPx(kp, kc, D);
+    float a = 6.2831853 * (kk * k + ph2);
+    float a2 = 6.2831853 * (0.47 * kk * k - 0.6 * ph2) + 1.3;
+    float yc = D + A * (0.7 * sin(a) + 0.3 * sin(a2));
+    float slope = A * 6.2831853 * k * (0.7 * cos(a) + 0.141 * cos(a2)) / max(pp, 1.0);
+    return curveDist(d - yc, slope, d - D, A);
+}
+
+float ribbon(FxEdge e, float D, float A, float k, float ph2) {
+    float r = ribbonSide(e.kp, e.kc, e.d1, D, A, k, ph2);
+    // Near a corner the second side's ribbon runs on into it.
+    if (e.has2 && e.corner < D + 2.0 * A + 3.0 * SIG) r = min(r, ribbonSide(e.kp2, e.kc2, e.d2, D, A, k, ph2));
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Common finish
+
+// Reveal visibility of this fragment (uRev.x: 0 to 1; uRev.y: mode).
+float revealVis(FxEdge e, float xx) {
+    if (uRev.x >= 0.9999) return 1.0;
+    int mode = int(uRev.y + 0.5);
+    if (mode == 0) return clamp((uRev.x - xx) * e.L / 6.0 + 0.5, 0.0, 1.0); // drawn along, 6 px soft edge
+    if (mode == 1) {
+        float f = e.kc.z != 0.0 ? 1.0 : abs(e.kp.z / max(e.kp.w, 1.0) - 0.5) * 2.0;
+        return clamp((uRev.x - f) * max(e.kp.w, 1.0) / 12.0 + 0.5, 0.0, 1.0); // sides grow from their middles
+    }
+    return uRev.x;
+}
+
+// Per unit: a random 80 % drop in about 7 % of the 1/17 s steps, plus a fast
+// 15 % shimmer; exactly 1 at flicker 0.
+float flickerAt(float unit, float tt) {
+    return 1.0 - uMot.z * (0.8 * step(0.93, h21(vec2(3.1 * unit + 1.0, floor(17.0 * tt)))) +
+                           0.15 * (0.5 + 0.5 * sin(47.0 * tt + 2.3 * unit)));
+}
+
+// Output colour from the accumulators: premultiplied, alpha never below the
+// brightest channel so additive glow still shows over a dark input.
+vec4 finishColour(float vis, float fl) {
+    float br = uOut.z * fl * (1.0 + 0.8 * uFx.z * uAud.x);
+    vec3 rgb = min(gC * br + gG * uOut.x * 0.55 * br, vec3(1.0));
+    float alpha = clamp(gA + luma(gG) * uOut.x * 0.5, 0.0, 1.0);
+    alpha = max(alpha, max(rgb.r, max(rgb.g, rgb.b)));
+    return vec4(rgb, alpha) * (uOut.w * vis);
+}

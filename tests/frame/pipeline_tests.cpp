@@ -1,0 +1,318 @@
+// The effect's frame pipeline under real OpenGL, driven through plugMain by
+// the headless host: exactly one owner per pixel, what the frame layer may
+// and may not draw, the base layer, the reduced layer and its release, the
+// rebuild keys seen from the effect, and bad input that must still give a frame.
+#include "host/plugin_host.h"
+#include "plugin/params.h"
+#include "plugin/trellan.h"
+#include "shaders/shader_sources.h"
+#include "shaders/style_presets.h"
+#include "slices/slice_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance);
+
+namespace {
+
+namespace fs = std::filesystem;
+using Points = std::vector<std::pair<float, float>>;
+
+// A layout in the host's file format; points in composition px, y down.
+std::string layoutXml(const std::vector<Points>& slices, int compW, int compH) {
+    std::ostringstream x;
+    x << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<XmlState name=\"test\">\n<ScreenSetup name=\"ScreenSetup\">\n"
+      << "<CurrentCompositionTextureSize width=\"" << compW << "\" height=\"" << compH << "\"/>\n<screens>\n"
+      << "<Screen name=\"Screen 1\"><layers>\n";
+    int n = 0;
+    for (const Points& pts : slices) {
+        ++n;
+        x << "<Polygon uniqueId=\"" << n << "\"><Params name=\"Common\"><Param name=\"Name\" T=\"STRING\" value=\"S"
+          << n << "\"/></Params>\n<InputContour closed=\"1\"><points>\n";
+        for (auto [px, py] : pts) x << "<v x=\"" << px << "\" y=\"" << py << "\"/>\n";
+        x << "</points></InputContour></Polygon>\n";
+    }
+    x << "</layers></Screen>\n</screens>\n</ScreenSetup>\n</XmlState>\n";
+    return x.str();
+}
+
+Points rect(float x, float y, float w, float h) { return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}; }
+
+Points rotated(float cx, float cy, float hw, float hh, float angle) {
+    Points p;
+    for (auto [dx, dy] : Points{{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}})
+        p.push_back({cx + dx * std::cos(angle) - dy * std::sin(angle), cy + dx * std::sin(angle) + dy * std::cos(angle)});
+    return p;
+}
+
+Points star(float cx, float cy, float r0, float r1, int tips) {
+    Points p;
+    for (int i = 0; i < 2 * tips; ++i) {
+        const float r = i % 2 ? r1 : r0, t = 3.14159265f * static_cast<float>(i) / static_cast<float>(tips);
+        p.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+    }
+    return p;
+}
+
+// Hundreds of short pieces: makes a complex unit with cell grids.
+Points wiggly(float cx, float cy, float r, int n, float amp) {
+    Points p;
+    for (int i = 0; i < n; ++i) {
+        const float t = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+        const float rr = r + amp * std::sin(17.0f * t);
+        p.push_back({cx + rr * std::cos(t), cy + rr * std::sin(t)});
+    }
+    return p;
+}
+
+class Pipeline : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { dir = fs::temp_directory_path() / ("trellan-pipeline-" + std::to_string(::getpid())); }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void SetUp() override {
+        fs::create_directories(dir);
+        host = std::make_unique<fx::host::PluginHost>(&plugMain);
+        ASSERT_TRUE(host->start());
+        liveAtStart = fx::liveGlObjects();
+    }
+    void TearDown() override {
+        inst.reset();
+        fx::setOwnerDiagnostics(false);
+        ASSERT_TRUE(host->stop());
+        EXPECT_EQ(fx::liveGlObjects(), liveAtStart) << "GL objects left after deinstantiate";
+    }
+
+    // Writes the layout and has the slice source publish it before frames run.
+    std::string useLayout(const std::vector<Points>& slices, int compW, int compH) {
+        const fs::path file = dir / ("layout-" + std::to_string(++layouts) + ".xml");
+        std::ofstream(file) << layoutXml(slices, compW, compH);
+        fx::SliceSource& source = fx::SliceSource::instance();
+        const uint64_t begun = source.scansBegun();
+        source.setPresetPath(file.string());
+        source.start();
+        EXPECT_TRUE(source.waitForScan(begun, std::chrono::seconds(5)));
+        return file.string();
+    }
+
+    void make(int w, int h, const std::string& layout) {
+        inst = host->instantiate(w, h);
+        ASSERT_TRUE(inst);
+        ASSERT_TRUE(inst->setText(index("Preset File"), layout));
+    }
+    // Electric Blue with the tallest effect over the full frame of a large
+    // viewport: far past the cost budget.
+    void makeCostly() {
+        make(4096, 3072, "");
+        set("Slices", 2);
+        set("Style", 0);
+        set("Effect Height", 1500);
+        set("Energy", 2);
+    }
+    static void expectSingleOwners(const fx::host::Image& img) {
+        size_t owned = 0, multiple = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const int count = (img.at(x, y)[3] + 16) / 32;
+                if (count == 1) ++owned;
+                if (count > 1 && ++multiple <= 3) ADD_FAILURE() << count << " owners at " << x << "," << y;
+            }
+        EXPECT_GT(owned, 1000u) << "bands were drawn";
+        EXPECT_EQ(multiple, 0u);
+    }
+    uint32_t index(const char* name) const { return static_cast<uint32_t>(host->description().find(name)); }
+    void set(const char* name, float v) { ASSERT_TRUE(inst->setParam(index(name), v)) << name; }
+    fx::Trellan& effect() { return *static_cast<fx::Trellan*>(static_cast<ffgl::Instance*>(inst->handle())); }
+    fx::host::Image frame(const fx::host::FrameOptions& o = {}) {
+        fx::host::FrameResult r = inst->processFrame(o);
+        EXPECT_TRUE(r.succeeded());
+        for (const std::string& p : r.stateProblems) ADD_FAILURE() << p;
+        return inst->readPixels();
+    }
+
+    static inline fs::path dir;
+    int layouts = 0;
+    std::unique_ptr<fx::host::PluginHost> host;
+    std::unique_ptr<fx::host::PluginInstance> inst;
+    int32_t liveAtStart = 0;
+};
+
+TEST(LayerScale, CostRule) {
+    EXPECT_EQ(fx::layerScale(2.0, 2e7), 0.70f) << "s = 0.707";
+    EXPECT_EQ(fx::layerScale(1.0, 2e7), 1.0f) << "at the budget";
+    EXPECT_EQ(fx::layerScale(1.0, 2e7 * 1.0001), 1.0f) << "s just below 1";
+    EXPECT_LT(fx::layerScale(1.0, 2e7 / 0.81 * 1.001), 1.0f);
+    EXPECT_EQ(fx::layerScale(10.0, 1e9), 0.4f) << "never below 0.4";
+    EXPECT_EQ(fx::layerScale(0.0, 1e9), 1.0f);
+    EXPECT_EQ(fx::layerScale(2.0, std::numeric_limits<double>::quiet_NaN()), 1.0f);
+}
+
+// The heart of the band design: every pixel inside the drawn bands has exactly
+// one owner, whatever the outline: joined holes, arcs, crowded contours that
+// make cell grids, and frames drawn at reduced resolution.
+TEST_F(Pipeline, ExactlyOneOwnerPerPixel) {
+    struct Case {
+        const char* what;
+        std::vector<Points> slices;
+        float joinBorders, cornerRadius, style;
+    };
+    const Case cases[] = {
+        {"rectangles", {rect(20, 20, 150, 120), rect(270, 30, 90, 180)}, 0, 0, 29},
+        {"rotated and star", {rotated(100, 150, 80, 45, 0.4f), star(320, 120, 70, 30, 5)}, 0, 0, 11},
+        {"joined bars with a hole", {rect(40, 40, 300, 30), rect(40, 170, 300, 30), rect(40, 40, 30, 160), rect(310, 40, 30, 160)}, 1, 0, 29},
+        {"corner radii", {rect(20, 30, 150, 150), star(310, 130, 80, 40, 6)}, 0, 25, 29},
+        {"crowded contour", {wiggly(200, 128, 100, 600, 9)}, 0, 0, 11},
+    };
+    // Owners are counted per unit: the slices of a case stay far enough apart
+    // that no two units' bands meet.
+    fx::setOwnerDiagnostics(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inst.reset();
+        make(400, 256, useLayout(c.slices, 400, 256));
+        set("Style", c.style);
+        set("Join Borders", c.joinBorders);
+        set("Corner Radius", c.cornerRadius);
+        set("Glow Size", 6);
+        expectSingleOwners(frame());
+    }
+}
+
+// Heavy settings on a large frame: the layer is drawn at reduced resolution,
+// and its fragments must still have exactly one owner each.
+TEST_F(Pipeline, ExactlyOneOwnerPerPixelAtReducedResolution) {
+    fx::setOwnerDiagnostics(true);
+    makeCostly();
+    expectSingleOwners(frame());
+    const float s = fx::layerScale(fx::stylePresets[0].cost, effect().geometryGpu().geometry().bandArea());
+    EXPECT_LT(s, 1.0f) << "the frame was reduced";
+}
+
+// Frame Only on: the frame layer alone over transparent black. Far from every
+// outline nothing may be drawn, and premultiplied output keeps alpha at least
+// as large as every colour channel.
+TEST_F(Pipeline, FrameLayerStaysInItsBandsAndStaysPremultiplied) {
+    make(320, 200, useLayout({rect(60, 50, 200, 100)}, 320, 200));
+    set("Frame Only", 1);
+    for (float style : {11.0f, 29.0f}) {
+        set("Style", style);
+        set("Glow", 1);
+        set("Glow Size", 4);
+        fx::host::Image img = frame();
+        size_t drawn = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const uint8_t* px = img.at(x, y);
+                EXPECT_GE(px[3], std::max({px[0], px[1], px[2]})) << x << "," << y;
+                if (px[3] > 0) ++drawn;
+            }
+        EXPECT_GT(drawn, 200u) << "style " << style;
+        // Outer reach: 2.2 x glow size + 3 + line half width, well under 20 px.
+        for (auto [x, y] : {std::pair{20, 20}, {300, 180}, {160, 15}, {30, 100}})
+            EXPECT_EQ(img.at(x, y)[3], 0) << "style " << style << " at " << x << "," << y;
+    }
+}
+
+TEST_F(Pipeline, BaseLayerAndReveal) {
+    make(160, 90, useLayout({rect(20, 20, 120, 50)}, 160, 90));
+    const fx::host::Image card = fx::host::makeTestCard(160, 90);
+    set("Reveal", 0); // nothing but the base
+    EXPECT_EQ(frame().rgba, card.rgba) << "Source Mix 1 shows the input";
+    set("Source Mix", 0);
+    fx::host::Image img = frame();
+    EXPECT_TRUE(std::all_of(img.rgba.begin(), img.rgba.end(), [](uint8_t b) { return b == 0; })) << "Source Mix 0";
+    set("Source Mix", 1);
+    set("Frame Only", 1);
+    img = frame();
+    EXPECT_TRUE(std::all_of(img.rgba.begin(), img.rgba.end(), [](uint8_t b) { return b == 0; })) << "Frame Only";
+}
+
+TEST_F(Pipeline, RepeatedFramesRebuildAndUploadNothing) {
+    make(200, 120, useLayout({rect(20, 20, 160, 80), star(100, 60, 40, 20, 5)}, 200, 120));
+    frame();
+    const fx::SliceGeomGpu::Counters first = effect().geometryGpu().counters();
+    EXPECT_EQ(first.outlineBuilds, 1);
+    for (int i = 0; i < 3; ++i) frame();
+    const fx::SliceGeomGpu::Counters again = effect().geometryGpu().counters();
+    EXPECT_EQ(again.outlineBuilds, first.outlineBuilds);
+    EXPECT_EQ(again.bandBuilds, first.bandBuilds);
+    EXPECT_EQ(again.edgeTableBuilds, first.edgeTableBuilds);
+    EXPECT_EQ(again.instanceUploads, first.instanceUploads);
+    EXPECT_EQ(again.edgeTableUploads, first.edgeTableUploads);
+    EXPECT_EQ(again.unitTableUploads, first.unitTableUploads);
+    set("Detail", 2); // a new period only
+    frame();
+    const fx::SliceGeomGpu::Counters period = effect().geometryGpu().counters();
+    EXPECT_EQ(period.outlineBuilds, first.outlineBuilds);
+    EXPECT_EQ(period.edgeTableBuilds, first.edgeTableBuilds + 1);
+}
+
+TEST_F(Pipeline, ReducedLayerIsMadeAndReleased) {
+    makeCostly();
+    ASSERT_TRUE(inst->processFrame().succeeded());
+    const float s = fx::layerScale(fx::stylePresets[0].cost, effect().geometryGpu().geometry().bandArea());
+    ASSERT_LT(s, 1.0f) << "band area " << effect().geometryGpu().geometry().bandArea();
+    ASSERT_TRUE(effect().layerTargetAlive());
+    EXPECT_EQ(effect().layerWidth(), std::lround(4096 * static_cast<double>(s)));
+    EXPECT_EQ(effect().layerHeight(), std::lround(3072 * static_cast<double>(s)));
+
+    // A small viewport from now on: cheap frames, all at full size.
+    fx::host::FrameOptions small;
+    small.viewport = fx::host::GlViewport{0, 0, 64, 48};
+    for (int i = 0; i < 120; ++i) ASSERT_TRUE(inst->processFrame(small).succeeded());
+    EXPECT_TRUE(effect().layerTargetAlive()) << "kept for 120 full-size frames";
+    ASSERT_TRUE(inst->processFrame(small).succeeded());
+    EXPECT_FALSE(effect().layerTargetAlive()) << "released on the 121st";
+}
+
+TEST_F(Pipeline, StyleNumbersBeyondTheListClamp) {
+    make(160, 100, useLayout({rect(20, 20, 120, 60)}, 160, 100));
+    set("Animation Speed", 0);
+    set("Speed", 0);
+    set("Color Speed", 0);
+    set("Flicker", 0);
+    set("Style", 29);
+    const fx::host::Image last = frame();
+    set("Style", 77);
+    EXPECT_EQ(frame().rgba, last.rgba) << "77 draws as 29";
+}
+
+// Hosts send nonsense and odd sizes; a frame always comes back and the
+// host's state is always restored.
+TEST_F(Pipeline, BadInputStillGivesAFrame) {
+    fx::host::FrameOptions o;
+    o.checkGlState = true;
+    make(64, 64, useLayout({rect(5, 5, 50, 50)}, 64, 64));
+    EXPECT_FALSE(inst->setParam(index("Size"), std::numeric_limits<float>::quiet_NaN()));
+    set("Grid Gap", 1e30f);
+    frame(o);
+    o.viewport = fx::host::GlViewport{0, 0, 1, 1};
+    frame(o);
+    o.viewport = fx::host::GlViewport{0, 0, 16384, 16384};
+    frame(o);
+
+    inst.reset();
+    make(64, 64, useLayout({}, 64, 64));
+    frame(o);
+    inst.reset();
+    make(64, 64, useLayout({rect(5, 5, 0, 30), {{1, 1}, {2, 2}, {3, 3}}}, 64, 64));
+    frame(o);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// Clocks, reveal, colours, spectrum hold and uniform values of the style program.
+#include "render/style_uniforms.h"
+#include "shaders/style_presets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+fx::StyleInputs frame(float dt) {
+    fx::StyleInputs in;
+    in.dt = dt;
+    in.reveal = 1.0f;
+    in.introTime = 1.5f;
+    in.animationSpeed = 1.0f;
+    return in;
+}
+
+TEST(StyleClocks, MarchPhaseFreeRunning) {
+    for (float speed : {2.0f, -2.0f}) {
+        fx::AnimationState s;
+        fx::StyleInputs in = frame(0.02f);
+        in.speed = speed;
+        for (int i = 0; i < 50; ++i) fx::advanceClocks(s, in);
+        EXPECT_NEAR(s.marchPhase, speed, 1e-4f) << "speed " << speed;
+    }
+    fx::AnimationState s;
+    s.marchPhase = 4095.9f;
+    fx::StyleInputs in = frame(0.1f);
+    in.speed = 2.0f;
+    fx::advanceClocks(s, in);
+    EXPECT_NEAR(s.marchPhase, 0.1f, 1e-3f) << "wraps at 4096";
+}
+
+TEST(StyleClocks, MarchPhaseFollowsTheBeat) {
+    struct Case {
+        float sync, speed, beats, phase;
+    };
+    const Case cases[] = {{4, 1, 10, 20},  {4, -20, 10, -20}, {4, 0, 10, 20},  {1, 5, 10, 2.5f},
+                          {3, 1, 10, 10},  {5, 1, 10, 40},    {9, 1, 10, 40},  {2, 1, 9000, 4500 - 4096}};
+    for (const Case& c : cases) {
+        fx::AnimationState s;
+        fx::StyleInputs in = frame(0.02f);
+        in.bpmSync = c.sync;
+        in.speed = c.speed;
+        in.beats = c.beats;
+        fx::advanceClocks(s, in);
+        EXPECT_NEAR(s.marchPhase, c.phase, 1e-3f) << "sync " << c.sync << " speed " << c.speed;
+    }
+}
+
+TEST(StyleClocks, EffectTimeAndColourPhase) {
+    fx::AnimationState s;
+    fx::StyleInputs in = frame(0.02f);
+    in.colorSpeed = -0.1f;
+    in.animationSpeed = 2.0f;
+    fx::advanceClocks(s, in);
+    EXPECT_NEAR(s.colourPhase, 63.998f, 1e-4f);
+    EXPECT_NEAR(s.effectTime, 0.04f, 1e-6f);
+}
+
+TEST(StyleClocks, IntroGrowsTheRevealAfterARestart) {
+    fx::AnimationState s;
+    fx::StyleInputs in = frame(0.0f);
+    in.introOnStart = 1.0f;
+    in.introTime = 2.0f;
+    in.restarted = true;
+    EXPECT_EQ(fx::advanceClocks(s, in), 0.0f);
+    in.restarted = false;
+    in.dt = 0.1f;
+    float reveal = 0.0f;
+    for (int i = 0; i < 5; ++i) reveal = fx::advanceClocks(s, in);
+    EXPECT_NEAR(reveal, 0.25f, 1e-5f);
+    for (int i = 0; i < 20; ++i) reveal = fx::advanceClocks(s, in);
+    EXPECT_EQ(reveal, 1.0f);
+    in.restarted = true;
+    in.dt = 0.0f;
+    EXPECT_EQ(fx::advanceClocks(s, in), 0.0f) << "a restart starts the intro again";
+
+    fx::AnimationState t;
+    in.introTime = 0.01f;
+    in.restarted = false;
+    in.dt = 0.05f;
+    EXPECT_NEAR(fx::advanceClocks(t, in), 0.5f, 1e-5f) << "intro time below 0.1 counts as 0.1";
+}
+
+TEST(StyleClocks, SpectrumHoldDecays) {
+    fx::AnimationState s;
+    float bands[32] = {};
+    bands[3] = 1.0f;
+    fx::StyleInputs in = frame(0.0f);
+    in.bands = bands;
+    fx::holdSpectrum(s, in);
+    bands[3] = 0.0f;
+    in.dt = 0.1f;
+    fx::holdSpectrum(s, in);
+    EXPECT_NEAR(s.hold[3], std::exp(-0.7f), 1e-5f);
+    for (int i = 0; i < 9; ++i) fx::holdSpectrum(s, in);
+    EXPECT_NEAR(s.hold[3], 0.0009f, 1e-4f);
+    bands[3] = 0.5f;
+    fx::holdSpectrum(s, in);
+    EXPECT_EQ(s.hold[3], 0.5f) << "a new peak takes over";
+}
+
+TEST(StyleUniforms, ColourModes) {
+    const fx::StylePreset& electric = fx::stylePresets[0];
+    const fx::StylePreset& rainbow = fx::stylePresets[11];
+    fx::AnimationState s;
+    fx::StyleInputs in = frame(0.0f);
+    in.colorA[0] = 0.0f, in.colorA[1] = 1.0f, in.colorA[2] = 1.0f;
+    in.colorB[0] = 2.0f / 3.0f, in.colorB[1] = 1.0f, in.colorB[2] = 1.0f;
+
+    in.colors = 2; // "Colors A+B"
+    fx::StyleUniforms u = fx::styleUniforms(s, in, electric, 1.0f, 1.0f);
+    const float ab[9] = {1, 0, 0, 0, 0, 1, 0.5f, 0, 0.5f};
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(u.sc[k], ab[k], 1e-5f) << k;
+    EXPECT_EQ(u.style[2], 0.0f);
+
+    in.colors = 1; // "Color A" on a gradient style
+    u = fx::styleUniforms(s, in, rainbow, 1.0f, 1.0f);
+    EXPECT_EQ(u.style[2], 2.0f);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(u.sc[k * 3], 1.0f, 1e-6f);
+
+    in.colors = 0; // "Style": the preset's own slots and gradient
+    u = fx::styleUniforms(s, in, rainbow, 1.0f, 1.0f);
+    EXPECT_EQ(u.style[2], static_cast<float>(rainbow.gradient));
+    EXPECT_NEAR(u.sc[0], static_cast<float>((rainbow.colours[0] >> 16) & 0xFF) / 255.0f, 1e-6f);
+}
+
+TEST(StyleUniforms, DerivedValues) {
+    const fx::StylePreset& row = fx::stylePresets[0];
+    fx::AnimationState s;
+    fx::StyleInputs in = frame(0.0f);
+    in.viewportWidth = 1920;
+    in.viewportHeight = 1080;
+    in.effectHeight = 80.0f;
+    in.audioReact = 1.0f;
+    in.bass = 0.5f;
+    in.glow = 0.0f;
+    in.glowSize = 10.0f;
+    in.style = 42.0f;
+    fx::StyleUniforms u = fx::styleUniforms(s, in, row, 0.7f, 1920.0f / 1344.0f);
+    EXPECT_NEAR(u.fx[0], 1.4f * 80.0f, 1e-4f);
+    EXPECT_EQ(u.out[1], 0.5f) << "glow off: sigma 0.5";
+    EXPECT_EQ(u.style[0], 29.0f) << "style index clamps";
+    EXPECT_NEAR(u.aa, 1920.0f / 1344.0f, 1e-6f);
+    EXPECT_EQ(u.view[0], 1920.0f) << "view stays full size";
+    EXPECT_EQ(u.rev[0], 0.7f);
+    in.glow = 1.0f;
+    in.style = -3.0f;
+    u = fx::styleUniforms(s, in, row, 1.0f, 1.0f);
+    EXPECT_NEAR(u.out[1], 7.0f, 1e-5f);
+    EXPECT_EQ(u.style[0], 0.0f);
+    EXPECT_EQ(fx::roundAway(2.5f), 3);
+    EXPECT_EQ(fx::roundAway(-2.5f), -3);
+}
+
+} // namespace

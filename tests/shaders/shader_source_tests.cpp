@@ -1,0 +1,203 @@
+// The embedded shader texts against their files, the chunk limit, the order in which programs are
+// assembled, the generated dispatch, and the rules the embedding step enforces on body files.
+// No GL: compiling and running the programs is shader_gl_tests.
+#include "render/gl.h"
+#include "shaders/shader_data.h"
+#include "shaders/shader_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sh = fx::shaders;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+const fs::path kShaders = TRELLAN_SHADERS_DIR;
+
+TEST(ShaderSources, EmbeddedTextsEqualTheirFilesByteForByte) {
+    // Long files are cut into chunks; a lost or doubled byte at a cut would show here.
+    const struct {
+        const char* file;
+        const char* text;
+    } pieces[] = {
+        {"prelude.glsl", sh::prelude()},       {"band.vert", sh::bandVertex()},
+        {"edge_field.glsl", sh::edgeField()},  {"toolkit.glsl", sh::toolkit()},
+        {"style_main.glsl", sh::styleMain()},  {"upscale.frag", sh::upscaleFragmentBody()},
+        {"blit.frag", sh::blitFragmentBody()},
+    };
+    for (const auto& piece : pieces) EXPECT_EQ(readFile(kShaders / piece.file), piece.text) << piece.file;
+
+    std::set<std::string> onDisk;
+    for (const auto& entry : fs::directory_iterator(kShaders / "styles"))
+        if (entry.path().extension() == ".glsl") onDisk.insert("styles/" + entry.path().filename().string());
+    std::set<std::string> embedded;
+    for (const sh::StyleBody& body : sh::styleBodies()) {
+        embedded.insert(body.file);
+        EXPECT_EQ(readFile(kShaders / body.file), body.source) << body.file;
+    }
+    EXPECT_EQ(embedded, onDisk) << "every body file is embedded, and nothing else";
+}
+
+TEST(ShaderSources, EveryChunkStaysUnderTheLiteralLimitOfMsvc) {
+    std::size_t longest = 0;
+    auto measure = [&](const fx::shaders::detail::EmbeddedText& text) {
+        ASSERT_GE(text.chunkCount, 1) << text.name;
+        for (int i = 0; i < text.chunkCount; ++i)
+            longest = std::max(longest, std::string(text.chunks[i]).size());
+    };
+    for (const auto& piece : fx::shaders::detail::kPieces) measure(piece);
+    for (int i = 0; i < fx::shaders::detail::kStyleCount; ++i) measure(fx::shaders::detail::kStyles[i].text);
+    measure(fx::shaders::detail::kDispatch);
+    EXPECT_LT(longest, 16000u);
+    EXPECT_GE(fx::shaders::detail::kPieces[fx::shaders::detail::kToolkit].chunkCount, 2)
+        << "long files are really cut (and the byte-for-byte test covers the joins)";
+}
+
+TEST(ShaderSources, ProgramsAreAssembledInTheOrderThePluginCompiles) {
+    const std::string style = sh::stylePassFragmentBody();
+    const std::size_t edge = style.find(sh::edgeField());
+    const std::size_t toolkit = style.find(sh::toolkit());
+    const std::size_t dispatch = style.find(sh::styleDispatch());
+    const std::size_t main = style.find(sh::styleMain());
+    ASSERT_NE(edge, std::string::npos);
+    ASSERT_NE(toolkit, std::string::npos);
+    ASSERT_NE(dispatch, std::string::npos);
+    ASSERT_NE(main, std::string::npos);
+    EXPECT_LT(edge, toolkit);
+    EXPECT_LT(toolkit, dispatch);
+    EXPECT_LT(dispatch, main);
+    for (const sh::StyleBody& body : sh::styleBodies()) {
+        const std::size_t at = style.find(body.source);
+        EXPECT_GT(at, toolkit) << body.file;
+        EXPECT_LT(at, dispatch) << body.file;
+    }
+    EXPECT_EQ(style.find("#define FX_DIAG_OWNERS"), std::string::npos)
+        << "the diagnostic stays out of the real pass";
+
+    const std::string owners = sh::ownersFragmentBody();
+    EXPECT_EQ(owners.rfind("#define FX_DIAG_OWNERS\n", 0), 0u);
+    EXPECT_NE(owners.find(style), std::string::npos)
+        << "the owners build is the same program behind a define";
+
+    EXPECT_EQ(sh::fragmentSource("void main() {}\n"),
+              std::string("#version 410 core\n") + sh::prelude() + "void main() {}\n");
+    EXPECT_EQ(std::string(sh::bandVertex()).rfind("#version 410 core\n", 0), 0u);
+}
+
+TEST(ShaderSources, DispatchRunsTheServingBodyAndFallsBackToStyle29) {
+    const std::string dispatch = sh::styleDispatch();
+    std::set<int> served;
+    for (const sh::StyleBody& body : sh::styleBodies()) {
+        ASSERT_FALSE(body.serves.empty()) << body.file;
+        EXPECT_EQ(body.serves.front(), body.entry) << body.file;
+        char prefix[4];
+        std::snprintf(prefix, sizeof prefix, "%02d_", body.entry);
+        EXPECT_EQ(body.file.rfind(std::string("styles/") + prefix, 0), 0u) << body.file;
+        for (int n : body.serves) {
+            EXPECT_TRUE(served.insert(n).second) << "style " << n << " served twice";
+            EXPECT_EQ(sh::styleEntryFor(n), body.entry) << n;
+            // From "case n:" the next call must be this body's entry.
+            const std::size_t at = dispatch.find("case " + std::to_string(n) + ":");
+            ASSERT_NE(at, std::string::npos) << n;
+            std::smatch call;
+            const std::string rest = dispatch.substr(at);
+            ASSERT_TRUE(std::regex_search(rest, call, std::regex(R"(style(\d\d)\(e\);)"))) << n;
+            EXPECT_EQ(std::stoi(call[1]), body.entry) << n;
+        }
+    }
+    EXPECT_TRUE(served.count(29)) << "the fallback body exists";
+    EXPECT_NE(dispatch.find("default:\n        style29(e);"), std::string::npos);
+    for (int n : {-1, 30, 35, 1000}) {
+        EXPECT_EQ(sh::styleEntryFor(n), 29) << n;
+    }
+}
+
+// Code lines only: comments and blank lines may differ.
+std::string codeOf(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, code;
+    while (std::getline(in, line))
+        if (!line.empty() && line.rfind("//", 0) != 0) code += line + "\n";
+    return code;
+}
+
+TEST(ShaderSources, GlLayerBlitMatchesTheBlitFile) {
+    // The GL layer keeps its own copy for the frame driver; it must not drift from the file.
+    EXPECT_EQ(codeOf(fx::kBlitFragmentBody), codeOf(sh::blitFragmentBody()));
+    EXPECT_EQ(std::string(fx::shaderPrelude()), sh::prelude())
+        << "the GL layer's prelude is the embedded file";
+}
+
+// The embedding step is the gate every body file passes; run it on a scratch copy of the pieces.
+class EmbedRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(TRELLAN_SCRATCH_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir / "styles");
+        for (const char* piece : {"prelude.glsl", "band.vert", "edge_field.glsl", "toolkit.glsl",
+                                  "style_main.glsl", "upscale.frag", "blit.frag", "embed_shaders.cmake"})
+            fs::copy_file(kShaders / piece, dir / piece);
+        writeFile(dir / "styles/29_neon_triangles.glsl",
+                  "// styles: 29\n// a\n// b\nvoid style29(FxEdge e) {}\n");
+    }
+    // True when the embedding step accepts the folder.
+    bool embeds() {
+        const std::string command = std::string("\"") + TRELLAN_CMAKE_COMMAND + "\" -DSRC=\"" + dir.string() +
+                                    "\" -DOUT=\"" + (dir / "out.cpp").string() + "\" -P \"" +
+                                    (dir / "embed_shaders.cmake").string() + "\" > \"" +
+                                    (dir / "log.txt").string() + "\" 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+    fs::path dir;
+};
+
+TEST_F(EmbedRules, AcceptsWellFormedBodiesAndRejectsEachBrokenRule) {
+    ASSERT_TRUE(embeds()) << readFile(dir / "log.txt");
+    const std::string good = readFile(dir / "out.cpp");
+    EXPECT_NE(good.find("style29(e);"), std::string::npos);
+
+    const struct {
+        const char* why;
+        const char* file;
+        const char* text;
+    } broken[] = {
+        {"first line is not a style list", "03_x.glsl", "// draws things\nvoid style03(FxEdge e) {}\n"},
+        {"file name does not start with the first number", "04_x.glsl",
+         "// styles: 5\nvoid style05(FxEdge e) {}\n"},
+        {"no entry function for the first number", "06_x.glsl",
+         "// styles: 6 7\nvoid style07(FxEdge e) {}\n"},
+        {"a number served twice", "08_x.glsl", "// styles: 8 29\nvoid style08(FxEdge e) {}\n"},
+        {"a number beyond the last style", "09_x.glsl", "// styles: 9 30\nvoid style09(FxEdge e) {}\n"},
+    };
+    for (const auto& c : broken) {
+        writeFile(dir / "styles" / c.file, c.text);
+        EXPECT_FALSE(embeds()) << c.why;
+        fs::remove(dir / "styles" / c.file);
+    }
+    fs::remove(dir / "styles/29_neon_triangles.glsl");
+    writeFile(dir / "styles/11_x.glsl", "// styles: 11\nvoid style11(FxEdge e) {}\n");
+    EXPECT_FALSE(embeds()) << "without the fallback body";
+}
+
+} // namespace
