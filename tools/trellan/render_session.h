@@ -1,0 +1,59 @@
+// One headless rendering of the plug-in for the tool's subcommands: a GL
+// context, the plug-in's own plugMain linked in-process, one instance, the
+// layout published before the first frame, and a frame clock the session
+// steps itself so frames land at exact times.
+#pragma once
+
+#include "host/gl_context.h"
+#include "host/image.h"
+#include "host/plugin_host.h"
+#include "tools/trellan/param_values.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fx::tool {
+
+struct RenderSetup {
+    std::string layout;    // layout file; empty: the plug-in's automatic search
+    std::string documents; // root of the automatic search; empty: the user's Documents
+    std::string input = "testcard";
+    int32_t width = 1920, height = 1080;
+    bool ownerDiagnostics = false;
+};
+
+class RenderSession {
+public:
+    // Null with a message on stderr when anything cannot be set up.
+    static std::unique_ptr<RenderSession> open(const RenderSetup& setup, const char* tool);
+    ~RenderSession();
+    RenderSession(const RenderSession&) = delete;
+    RenderSession& operator=(const RenderSession&) = delete;
+
+    // Sends every given value in real units; false with a message when refused.
+    bool apply(const ParamValues& values);
+    // A constant spectrum level on every bin.
+    bool setAudioLevel(float level);
+    bool setAudio(const std::vector<float>& bins);
+
+    // Runs frames at `fps` until the frame clock reaches `seconds` (counted
+    // from this session's first frame); the last one is at exactly `seconds`.
+    // With a tempo, the host's bar phase follows the clock.
+    bool runTo(double seconds, double fps, double bpm = 0.0);
+    host::Image pixels() const;
+    host::PluginInstance& instance() { return *inst_; }
+    host::PluginHost& host() { return *host_; }
+
+private:
+    RenderSession() = default;
+    bool frameAt(double t, double bpm);
+
+    const char* tool_ = "trellan";
+    std::unique_ptr<host::GlContext> context_;
+    std::unique_ptr<host::PluginHost> host_;
+    std::unique_ptr<host::PluginInstance> inst_;
+    double clock_ = -1.0; // time of the last frame; -1 before the first
+};
+
+} // namespace fx::tool
