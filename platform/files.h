@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,9 @@ bool readFileLimited(const std::string& path, uint64_t limit, std::string& out);
 // Names (no folder) of plain files in folder whose ASCII-lower-cased name ends
 // with the ASCII-lower-cased ext; file-system order, at most 2000 names.
 std::vector<std::string> listFiles(const std::string& folder, const std::string& ext);
+
+// The bounded read behind readFileLimited, on a stream each platform opens its
+// own way; closes the stream.
+bool readOpenedFile(std::FILE* f, uint64_t limit, std::string& out);
 
 } // namespace fx::files

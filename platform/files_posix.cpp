@@ -16,7 +16,6 @@ namespace fx::files {
 
 namespace {
 
-constexpr size_t kChunk = 65536;
 constexpr size_t kMaxListed = 2000;
 // Seconds from 1601-01-01 (file-time epoch) to 1970-01-01.
 constexpr int64_t kEpochOffsetSeconds = 11644473600LL;
@@ -74,27 +73,7 @@ bool readFileLimited(const std::string& path, uint64_t limit, std::string& out)
 {
     out.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    bool ok = true;
-    std::vector<char> buffer(kChunk);
-    for (;;) {
-        const size_t got = std::fread(buffer.data(), 1, kChunk, f);
-        if (got > 0) {
-            if (out.size() + got > limit) {
-                ok = false;
-                break;
-            }
-            out.append(buffer.data(), got);
-        }
-        if (got < kChunk) {
-            // A folder opens on Linux but fails on read; that is a failed read, not an empty file.
-            ok = !std::ferror(f);
-            break;
-        }
-    }
-    std::fclose(f);
-    return ok;
+    return f && readOpenedFile(f, limit, out);
 }
 
 std::vector<std::string> listFiles(const std::string& folder, const std::string& ext)

@@ -22,7 +22,6 @@ namespace fx::files {
 
 namespace {
 
-constexpr size_t kChunk = 65536;
 constexpr size_t kMaxListed = 2000;
 constexpr DWORD kEnvBuffer = 1024;
 
@@ -105,26 +104,7 @@ bool readFileLimited(const std::string& path, uint64_t limit, std::string& out)
 {
     out.clear();
     FILE* f = _wfopen(utf8ToWide(path).c_str(), L"rb");
-    if (!f)
-        return false;
-    bool ok = true;
-    std::vector<char> buffer(kChunk);
-    for (;;) {
-        const size_t got = std::fread(buffer.data(), 1, kChunk, f);
-        if (got > 0) {
-            if (out.size() + got > limit) {
-                ok = false;
-                break;
-            }
-            out.append(buffer.data(), got);
-        }
-        if (got < kChunk) {
-            ok = !std::ferror(f);
-            break;
-        }
-    }
-    std::fclose(f);
-    return ok;
+    return f && readOpenedFile(f, limit, out);
 }
 
 std::vector<std::string> listFiles(const std::string& folder, const std::string& ext)

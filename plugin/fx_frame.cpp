@@ -132,7 +132,7 @@ void FxPlugin::firstFrameSetup(const FrameInfo& f) {
     setupDone = true; // not retried before the next InitGL
     try {
         if (vertexArray == 0) vertexArray = createVertexArray();
-        const bool built = buildProgram(blitProgram, kBlitFragmentBody);
+        const bool built = buildProgram(blitProgram, blitFragmentBody());
         effectReady = built && vertexArray != 0 && initEffect();
     } catch (...) {
         effectReady = false;

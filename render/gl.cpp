@@ -2,6 +2,7 @@
 // programs and draw helpers. No platform header here; where the entry points come
 // from is the business of platform/gl_proc_*.cpp.
 #include "render/gl.h"
+#include "shaders/shader_sources.h"
 
 #include <atomic>
 #include <cstdint>
@@ -414,16 +415,7 @@ void main() {
 }
 )";
 
-const char* const kBlitFragmentBody = R"(
-uniform sampler2D uTex;
-uniform vec2 uMaxUV;
-uniform float uOp;
-in vec2 vUV;
-out vec4 oCol;
-void main() {
-    oCol = texture(uTex, vUV * uMaxUV) * uOp;
-}
-)";
+const char* blitFragmentBody() { return shaders::blitFragmentBody(); }
 
 bool buildProgram(GlProgram& program, const char* fragmentBody, const char* vertexSource) {
     if (!fragmentBody) {

@@ -220,8 +220,8 @@ const char* shaderPrelude();
 // One triangle over the whole viewport, `vUV` running 0..1 across it; needs an
 // empty vertex array bound and no attributes.
 extern const char* const kFullScreenVertexShader;
-// Body of the blit program: oCol = texture(uTex, vUV * uMaxUV) * uOp.
-extern const char* const kBlitFragmentBody;
+// Body of the blit program (shaders/blit.frag): oCol = texture(uTex, vUV * uMaxUV) * uOp.
+const char* blitFragmentBody();
 
 void bindTexture(GLuint unit, GLuint texture);
 void drawFullScreen(GLuint vertexArray);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the trellan tool and shows what the plug-in sees of the bundled
-# sample stage: its slices, and the outlines it would frame at 1920x1080.
+# The headless preview: builds the trellan tool and renders the bundled sample
+# stage through the plug-in's own entry point into out/ as PNG files.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -8,8 +8,14 @@ bash scripts/deps.sh
 cmake -S . -B build/linux >/dev/null
 cmake --build build/linux -j "$(nproc)" --target trellan >/dev/null
 mkdir -p out
-build/linux/tools/trellan slices samples/stage.xml > out/stage-slices.json
-build/linux/tools/trellan geometry --layout samples/stage.xml --size 1920x1080 \
-  --set "Join Borders=1" --set "Corner Radius=12" > out/stage-geometry.json
-echo "slices:   out/stage-slices.json"
-echo "geometry: out/stage-geometry.json"
+tool=build/linux/tools/trellan
+stage=samples/stage.xml
+if "$tool" --help 2>&1 | grep -q gallery; then
+  "$tool" gallery --layout "$stage" --time 2 --out out/gallery.png
+fi
+"$tool" render --layout "$stage" --style "Electric Blue" --time 2 --out out/electric-blue.png
+"$tool" render --layout "$stage" --style "Fire" --set "Join Borders=on" --set "Corner Radius=16" --time 2 \
+  --out out/fire-joined-rounded.png
+"$tool" render --layout "$stage" --style "Neon Triangles" --set "Frame Only=on" --time 2 --out out/neon-triangles.png
+"$tool" slices "$stage" > out/stage-slices.json
+echo "written to $root/out/"

@@ -8,6 +8,9 @@ export JOBS=${JOBS:-$(nproc)}
 
 bash scripts/deps.sh
 
+echo "== Shader programs under a strict validator"
+bash scripts/ci-shaders.sh
+
 echo "== Linux build and tests"
 cmake -S . -B build/linux -DTRELLAN_WERROR=ON -DTRELLAN_BENCH=ON
 cmake --build build/linux -j "$JOBS"

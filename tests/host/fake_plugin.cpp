@@ -296,7 +296,7 @@ ffgl::Mixed fakePlugMain(uint32_t code, ffgl::Mixed input, void* instance) {
         GlTexture leak;
         leak.create(1, 1, GL_RGBA8, GL_NEAREST, GL_CLAMP_TO_EDGE);
         made->leakTexture = leak.id;
-        if (made->vertexArray == 0 || !buildProgram(made->blitProgram, kBlitFragmentBody))
+        if (made->vertexArray == 0 || !buildProgram(made->blitProgram, blitFragmentBody()))
             return failPointer();
         ++log.liveInstances;
         return ffgl::fromPtr(made.release());

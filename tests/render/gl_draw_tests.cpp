@@ -77,7 +77,7 @@ TEST_F(GlDraw, BlitSamplesOnlyTheUsedPartAndScalesByOpacity) {
     fx::GlTexture input;
     ASSERT_TRUE(input.create(allocW, allocH, GL_RGBA32F, GL_LINEAR, GL_CLAMP_TO_EDGE, texels.data(), GL_RGBA,
                              GL_FLOAT));
-    ASSERT_TRUE(fx::buildProgram(program, fx::kBlitFragmentBody));
+    ASSERT_TRUE(fx::buildProgram(program, fx::blitFragmentBody()));
     ASSERT_TRUE(target.ensure(usedW, usedH, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
 
     fx::blit(program, vertexArray, input.id, float(usedW) / allocW, float(usedH) / allocH, 0.5f);
@@ -107,7 +107,7 @@ TEST_F(GlDraw, BlitWithoutInputOrProgramDrawsNothing) {
 
     fx::GlProgram unbuilt;
     fx::blit(unbuilt, vertexArray, input.id, 1.0f, 1.0f, 1.0f);
-    ASSERT_TRUE(fx::buildProgram(program, fx::kBlitFragmentBody));
+    ASSERT_TRUE(fx::buildProgram(program, fx::blitFragmentBody()));
     fx::blit(program, vertexArray, 0, 1.0f, 1.0f, 1.0f);
 
     EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), 0) << "no program was put in use";

@@ -429,7 +429,7 @@ TEST_F(GlObjects, BuildProgramPutsThePreludeBeforeTheBody) {
         "void main() { oCol = vec4(h21(vUV), fbm(vUV), pfbm(vUV, 4.0), luma(hsv2rgb(0.5, 1.0, 1.0))); }\n";
     fx::GlProgram program;
     EXPECT_TRUE(fx::buildProgram(program, body));
-    EXPECT_TRUE(fx::buildProgram(program, fx::kBlitFragmentBody));
+    EXPECT_TRUE(fx::buildProgram(program, fx::blitFragmentBody()));
     EXPECT_EQ(fx::liveGlObjects(), baseline + 1);
     EXPECT_FALSE(fx::buildProgram(program, "void main() { broken }"));
     EXPECT_EQ(program.id, 0u);

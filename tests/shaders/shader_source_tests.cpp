@@ -142,8 +142,8 @@ std::string codeOf(const std::string& text) {
 }
 
 TEST(ShaderSources, GlLayerBlitMatchesTheBlitFile) {
-    // The GL layer keeps its own copy for the frame driver; it must not drift from the file.
-    EXPECT_EQ(codeOf(fx::kBlitFragmentBody), codeOf(sh::blitFragmentBody()));
+    // The frame driver's blit is the file's text, not a copy of it.
+    EXPECT_EQ(codeOf(fx::blitFragmentBody()), codeOf(sh::blitFragmentBody()));
     EXPECT_EQ(std::string(fx::shaderPrelude()), sh::prelude())
         << "the GL layer's prelude is the embedded file";
 }

@@ -3,9 +3,11 @@
 // for given parameter values, and prints them as JSON. No GL, no drawing.
 #include "tools/trellan/commands.h"
 #include "tools/trellan/json.h"
+#include "tools/trellan/param_values.h"
 
 #include "geometry/slice_geom.h"
 #include "platform/files.h"
+#include "plugin/frame_request.h"
 #include "plugin/params.h"
 #include "shaders/style_presets.h"
 #include "slices/preset_reader.h"
@@ -28,134 +30,10 @@ void printHelp(std::FILE* to) {
     std::fprintf(to, "usage: trellan geometry [--layout FILE.xml | --documents DIR] --size WxH\n"
                      "                        [--set \"Parameter Name=value\"]...\n\n"
                      "Builds the units and primitives the plug-in would frame, with their band\n"
-                     "quads, neighbour lists and cell grids, and prints them as JSON. Values are in the parameter's own units (px, counts); options take\n"
-                     "their index or label, switches on/off. Without --layout the file comes from\n"
+                     "quads, neighbour lists and cell grids, and prints them as JSON. Values are in\n"
+                     "the parameter's own units (px, counts); options take their index or label,\n"
+                     "switches on/off. Without --layout the file comes from\n"
                      "the automatic search under the Documents folder (or DIR), or \"Preset File\".\n");
-}
-
-// Parameter values as the plug-in's stores would hold them.
-struct Values {
-    std::vector<float> numbers;
-    std::vector<std::string> texts;
-};
-
-Values defaults() {
-    Values v;
-    v.numbers.resize(kParamCount);
-    v.texts.resize(kParamCount);
-    for (int32_t i = 0; i < kParamCount; ++i) {
-        const ParamDef& def = paramDefs[i];
-        v.numbers[size_t(i)] = def.defaultValue;
-        if ((def.type == ParamType::Text) && def.options) v.texts[size_t(i)] = def.options;
-    }
-    return v;
-}
-
-bool parseNumber(const std::string& text, float& out) {
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-    out = float(v);
-    return true;
-}
-
-// The store's conversion: clamp to the range, round whole-number kinds.
-float stored(const ParamDef& def, float v) {
-    switch (def.type) {
-    case ParamType::Float:
-        return std::fmin(std::fmax(v, def.minValue), def.maxValue);
-    case ParamType::Integer:
-        return std::floor(std::fmin(std::fmax(v, def.minValue), def.maxValue) + 0.5f);
-    case ParamType::Boolean:
-        return v > 0.5f ? 1.0f : 0.0f;
-    case ParamType::Option:
-        return v <= 0.0f ? 0.0f : std::floor(v + 0.5f);
-    default:
-        return v;
-    }
-}
-
-bool optionIndex(const char* options, const std::string& label, float& out) {
-    if (!options) return false;
-    const std::string wanted = toLowerAscii(label);
-    int index = 0;
-    for (const char* p = options;; ++p) {
-        const char* bar = std::strchr(p, '|');
-        const std::string name(p, bar ? size_t(bar - p) : std::strlen(p));
-        if (toLowerAscii(name) == wanted) {
-            out = float(index);
-            return true;
-        }
-        if (!bar) return false;
-        p = bar;
-        ++index;
-    }
-}
-
-bool applySet(Values& values, const std::string& assignment) {
-    const size_t eq = assignment.find('=');
-    if (eq == std::string::npos) {
-        std::fprintf(stderr, "trellan geometry: --set needs \"Name=value\", got '%s'\n", assignment.c_str());
-        return false;
-    }
-    const std::string name = trimSpaces(assignment.substr(0, eq));
-    const std::string text = assignment.substr(eq + 1);
-    const int32_t row = findParamRow(name.c_str());
-    if (row < 0) {
-        std::fprintf(stderr, "trellan geometry: no parameter named '%s'\n", name.c_str());
-        return false;
-    }
-    const ParamDef& def = paramDefs[row];
-    if (def.type == ParamType::Text || def.type == ParamType::File) {
-        values.texts[size_t(row)] = text;
-        return true;
-    }
-    const std::string word = toLowerAscii(trimSpaces(text));
-    float v = 0.0f;
-    if (def.type == ParamType::Boolean &&
-        (word == "on" || word == "true" || word == "off" || word == "false")) {
-        v = (word == "on" || word == "true") ? 1.0f : 0.0f;
-    } else if (!parseNumber(word, v) &&
-               !(def.type == ParamType::Option && optionIndex(def.options, word, v))) {
-        std::fprintf(stderr, "trellan geometry: '%s' is not a value for \"%s\"\n", text.c_str(), def.name);
-        return false;
-    }
-    values.numbers[size_t(row)] = stored(def, v);
-    return true;
-}
-
-int32_t rounded(float v) {
-    return int32_t(std::lround(v));
-}
-
-GeomRequest requestFrom(const Values& v, int32_t width, int32_t height) {
-    auto P = [&](int32_t row) { return v.numbers[size_t(row)]; };
-    GeomRequest r;
-    r.layout = rounded(P(kSlices));
-    r.screen = rounded(P(kScreen));
-    r.sliceFrom = rounded(P(kSliceFrom));
-    r.sliceTo = rounded(P(kSliceTo));
-    r.nameFilter = v.texts[size_t(kNameFilter)];
-    r.gridColumns = rounded(P(kGridColumns));
-    r.gridRows = rounded(P(kGridRows));
-    r.gridGap = P(kGridGap);
-    r.joinMode = P(kJoinBorders) > 0.5f ? 2 : 0;
-    r.cornerRadius = P(kCornerRadius);
-    const StylePreset& row = stylePresets[styleIndex(P(kStyle))];
-    r.periodPx = stylePeriodPx(row, P(kSize), P(kEffectHeight), P(kDetail));
-    // The reaches the style draws to, as the frame request computes them.
-    const float S = P(kSize), T = P(kThickness), H = P(kEffectHeight), E = P(kEnergy), A = P(kAudioReact);
-    const float g = P(kGlow) > 0.001f ? P(kGlowSize) : 0.0f;
-    const float w = std::fmax(0.6f, 0.16f * S * T);
-    r.innerReach = row.fillsSlice == 1
-                       ? 100000.0f
-                       : 4.0f * w + P(kInset) + row.sizeDepth * S * std::fmax(1.0f, T) +
-                             row.heightDepth * (0.35f * E + 0.8f) * H * (1.0f + 0.8f * A) +
-                             2.0f * row.cornerDepth * std::fmax(4.0f * S, P(kCornerSize)) + 2.2f * g + 4.0f;
-    r.outerReach = 2.2f * g + 3.0f + w;
-    r.renderWidth = width;
-    r.renderHeight = height;
-    return r;
 }
 
 void writePoint(JsonWriter& json, const char* key, Vec2 p) {
@@ -241,7 +119,7 @@ int runGeometry(int argc, char** argv) {
     std::string layout;
     std::string documents;
     int32_t width = 0, height = 0;
-    Values values = defaults();
+    ParamValues values = defaultParamValues();
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
@@ -260,7 +138,7 @@ int runGeometry(int argc, char** argv) {
                 return 2;
             }
         } else if (std::strcmp(a, "--set") == 0 && hasValue) {
-            if (!applySet(values, argv[++i])) return 2;
+            if (!applyParamAssignment(values, argv[++i], "trellan geometry")) return 2;
         } else {
             std::fprintf(stderr, "trellan geometry: unexpected argument '%s'\n", a);
             printHelp(stderr);
@@ -297,7 +175,8 @@ int runGeometry(int argc, char** argv) {
         std::fprintf(stderr, "trellan geometry: no Advanced Output file found; building without slices\n");
     }
 
-    const GeomRequest request = requestFrom(values, width, height);
+    const StylePreset& row = stylePresets[styleIndex(values.numbers[kStyle])];
+    const GeomRequest request = makeGeomRequest(values.numbers.data(), values.texts[kNameFilter], row, width, height);
     SliceGeom geometry;
     geometry.buildOutlines(request, set.get());
     geometry.buildBands(quantiseReach(request.innerReach), quantiseReach(request.outerReach));
