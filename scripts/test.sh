@@ -24,3 +24,6 @@ bash scripts/ci-fuzz.sh
 
 echo "== Windows DLL under Wine"
 bash scripts/build-windows.sh
+
+echo "== Windows DLL rendering under Wine's OpenGL, against the Linux module"
+bash scripts/ci-wine-render.sh
