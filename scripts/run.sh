@@ -10,12 +10,10 @@ cmake --build build/linux -j "$(nproc)" --target trellan >/dev/null
 mkdir -p out
 tool=build/linux/tools/trellan
 stage=samples/stage.xml
-if "$tool" --help 2>&1 | grep -q gallery; then
-  "$tool" gallery --layout "$stage" --time 2 --out out/gallery.png
-fi
-"$tool" render --layout "$stage" --style "Electric Blue" --time 2 --out out/electric-blue.png
-"$tool" render --layout "$stage" --style "Fire" --set "Join Borders=on" --set "Corner Radius=16" --time 2 \
+"$tool" gallery --layout "$stage" --time 2 --out out/gallery.png
+"$tool" render --layout "$stage" --style "Electric Blue" --time 2 --fps 10 --out out/electric-blue.png
+"$tool" render --layout "$stage" --style "Fire" --set "Join Borders=on" --set "Corner Radius=16" --time 2 --fps 10 \
   --out out/fire-joined-rounded.png
-"$tool" render --layout "$stage" --style "Neon Triangles" --set "Frame Only=on" --time 2 --out out/neon-triangles.png
+"$tool" render --layout "$stage" --style "Neon Triangles" --set "Frame Only=on" --time 2 --fps 10 --out out/neon-triangles.png
 "$tool" slices "$stage" > out/stage-slices.json
 echo "written to $root/out/"

@@ -8,6 +8,7 @@
 #include "shaders/shader_sources.h"
 #include "shaders/style_presets.h"
 #include "slices/slice_source.h"
+#include "tests/styles/style_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -29,27 +30,9 @@ extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance
 namespace {
 
 namespace fs = std::filesystem;
-using Points = std::vector<std::pair<float, float>>;
-
-// A layout in the host's file format; points in composition px, y down.
-std::string layoutXml(const std::vector<Points>& slices, int compW, int compH) {
-    std::ostringstream x;
-    x << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<XmlState name=\"test\">\n<ScreenSetup name=\"ScreenSetup\">\n"
-      << "<CurrentCompositionTextureSize width=\"" << compW << "\" height=\"" << compH << "\"/>\n<screens>\n"
-      << "<Screen name=\"Screen 1\"><layers>\n";
-    int n = 0;
-    for (const Points& pts : slices) {
-        ++n;
-        x << "<Polygon uniqueId=\"" << n << "\"><Params name=\"Common\"><Param name=\"Name\" T=\"STRING\" value=\"S"
-          << n << "\"/></Params>\n<InputContour closed=\"1\"><points>\n";
-        for (auto [px, py] : pts) x << "<v x=\"" << px << "\" y=\"" << py << "\"/>\n";
-        x << "</points></InputContour></Polygon>\n";
-    }
-    x << "</layers></Screen>\n</screens>\n</ScreenSetup>\n</XmlState>\n";
-    return x.str();
-}
-
-Points rect(float x, float y, float w, float h) { return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}; }
+using fx::styletest::layoutXml;
+using fx::styletest::Points;
+using fx::styletest::rect;
 
 Points rotated(float cx, float cy, float hw, float hh, float angle) {
     Points p;

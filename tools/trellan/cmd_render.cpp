@@ -1,16 +1,20 @@
 // trellan render: frames of the plug-in, rendered through its own plugMain
 // in the headless host at exact frame times, written as PNG. Frames are
 // stepped at a fixed rate from 0 to the requested time, so marching patterns
-// and the intro behave as they do in a host.
+// and the intro behave as they do in a host. With --frames it writes a
+// numbered sequence and, when ffmpeg is on the PATH, an animation from it;
+// it never encodes video itself.
 #include "plugin/params.h"
 #include "shaders/shader_sources.h"
 #include "tools/trellan/commands.h"
 #include "tools/trellan/param_values.h"
 #include "tools/trellan/render_session.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace fx::tool {
@@ -21,15 +25,27 @@ const char* const kTool = "trellan render";
 void printHelp(std::FILE* to) {
     std::fputs("usage: trellan render [--layout FILE.xml] [--documents DIR] [--style NAME|NUMBER]\n"
                "                      [--time SECONDS] [--fps F] [--size WxH] [--input FILE.png|testcard]\n"
-               "                      [--set \"Parameter Name=value\"]... [--bpm B] [--audio LEVEL]\n"
-               "                      [--diagnose owners] --out FILE.png\n\n"
+               "                      [--set \"Parameter Name=value\"]... [--bpm B] [--audio LEVEL|beat]\n"
+               "                      [--frames N] [--diagnose owners] --out FILE.png|FILE.gif|FILE.mp4\n\n"
                "Renders one frame of the plug-in at the given time (default 2 s), stepping frames\n"
-               "at F per second (default 60) from 0. Without --layout the plug-in's own automatic\n"
-               "search under the Documents folder (or DIR) picks the layout. --diagnose owners\n"
-               "draws how many band primitives own each pixel instead of the style, and prints\n"
-               "the counts. Within one unit every pixel has one owner; where the bands of two\n"
-               "units meet (slices closer than their reaches, not joined) the counts add up.\n",
+               "at F per second (default 60) from 0. --frames N writes N frames instead, the first\n"
+               "at --time and then one every 1/F s, as OUT-0000.png, OUT-0001.png, ... (OUT is --out\n"
+               "without its extension), and, when ffmpeg is installed, OUT.gif (or OUT.mp4 when\n"
+               "--out ends in .mp4) played at F per second. --audio LEVEL sends a constant spectrum;\n"
+               "--audio beat a synthetic beat pulsing at --bpm (120 without it) and, unless --set\n"
+               "gives it, \"Audio React\" 1, so \"EQ Bars\" and the audio react move.\n"
+               "Without --layout the plug-in's own automatic search under the Documents folder\n"
+               "(or DIR) picks the layout. --diagnose owners draws how many band primitives own\n"
+               "each pixel instead of the style, and prints the counts. Within one unit every\n"
+               "pixel has one owner; where the bands of two units meet (slices closer than their\n"
+               "reaches, not joined) the counts add up.\n",
                to);
+}
+
+std::string extensionOf(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
 }
 
 bool parseSize(const char* text, int32_t& w, int32_t& h) {
@@ -46,6 +62,8 @@ struct Options {
     RenderSetup setup;
     std::string out;
     double time = 2.0, fps = 60.0, bpm = 0.0, audio = -1.0;
+    bool beat = false;
+    int32_t frames = 0; // 0: one still
     ParamValues values = defaultParamValues();
 };
 
@@ -88,7 +106,12 @@ int parse(int argc, char** argv, Options& o) {
         } else if (a == "--bpm") {
             ok = parseFloat(next, 1.0, 999.0, o.bpm);
         } else if (a == "--audio") {
-            ok = parseFloat(next, 0.0, 1.0, o.audio);
+            o.beat = std::string(next) == "beat";
+            ok = o.beat || parseFloat(next, 0.0, 1.0, o.audio);
+        } else if (a == "--frames") {
+            double n = 0.0;
+            ok = parseFloat(next, 1.0, 100000.0, n) && n == std::floor(n);
+            o.frames = static_cast<int32_t>(n);
         } else if (a == "--diagnose") {
             ok = std::string(next) == "owners";
             o.setup.ownerDiagnostics = ok;
@@ -108,6 +131,11 @@ int parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "%s: --out FILE.png is required\n", kTool);
         return 2;
     }
+    const std::string ext = extensionOf(o.out);
+    if (ext != ".png" && !(o.frames > 0 && (ext == ".gif" || ext == ".mp4"))) {
+        std::fprintf(stderr, "%s: --out must end in .png%s\n", kTool, o.frames > 0 ? ", .gif or .mp4" : "");
+        return 2;
+    }
     return -1;
 }
 
@@ -123,6 +151,56 @@ void reportOwners(const host::Image& img) {
     std::printf("owners: 0: %lld  1: %lld  more: %lld\n", counts[0], counts[1], counts[2]);
 }
 
+bool writePng(const std::string& path, const host::Image& img) {
+    std::string error;
+    if (host::savePng(path, img, &error)) return true;
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", kTool, path.c_str(), error.c_str());
+    return false;
+}
+
+// Single quotes keep any path one word for the shell.
+std::string shellQuoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Frames at `fps` from --time on; then the animation when ffmpeg can make it.
+int writeSequence(RenderSession& session, const Options& o) {
+    const std::string ext = extensionOf(o.out);
+    const std::string stem = o.out.substr(0, o.out.size() - ext.size());
+    char name[32];
+    for (int32_t k = 0; k < o.frames; ++k) {
+        if (!session.runTo(o.time + k / o.fps, o.fps, o.bpm)) return 1;
+        std::snprintf(name, sizeof name, "-%04d.png", static_cast<int>(k));
+        if (!writePng(stem + name, session.pixels())) return 1;
+    }
+    std::snprintf(name, sizeof name, "-%04d.png", static_cast<int>(o.frames - 1));
+    std::printf("%d frames: %s-0000.png ... %s%s\n", static_cast<int>(o.frames), stem.c_str(), stem.c_str(), name);
+
+    const std::string movie = stem + (ext == ".mp4" ? ".mp4" : ".gif");
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+        std::printf("ffmpeg is not installed: no %s (the frames are written)\n", movie.c_str());
+        return 0;
+    }
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", o.fps);
+    // A palette made from the frames themselves keeps the neon colours in a GIF;
+    // H.264 needs even sizes and 4:2:0 to play everywhere.
+    const std::string filter = ext == ".mp4" ? "-vf 'pad=ceil(iw/2)*2:ceil(ih/2)*2' -c:v libx264 -pix_fmt yuv420p"
+                                             : "-vf 'split[a][b];[a]palettegen[p];[b][p]paletteuse' -loop 0";
+    std::string pattern; // ffmpeg reads % in the input name as a pattern
+    for (char c : stem) pattern += c == '%' ? std::string("%%") : std::string(1, c);
+    const std::string cmd = "ffmpeg -y -loglevel error -framerate " + std::string(rate) + " -i " +
+                            shellQuoted(pattern + "-%04d.png") + " " + filter + " " + shellQuoted(movie);
+    if (std::system(cmd.c_str()) != 0) {
+        std::fprintf(stderr, "%s: ffmpeg could not make %s (the frames are written)\n", kTool, movie.c_str());
+        return 1;
+    }
+    std::printf("%s\n", movie.c_str());
+    return 0;
+}
+
 } // namespace
 
 int runRender(int argc, char** argv) {
@@ -131,13 +209,20 @@ int runRender(int argc, char** argv) {
     auto session = RenderSession::open(o.setup, kTool);
     if (!session || !session->apply(o.values)) return 1;
     if (o.audio >= 0.0) session->setAudioLevel(static_cast<float>(o.audio));
+    if (o.beat) {
+        // The beat is there to be seen: react to it unless told otherwise.
+        if (!o.values.given[kAudioReact]) {
+            o.values.numbers[kAudioReact] = 1.0f;
+            o.values.given[kAudioReact] = true;
+            if (!session->apply(o.values)) return 1;
+        }
+        const double bpm = o.bpm;
+        session->setAudioSource([bpm](double t) { return syntheticBeat(t, bpm); });
+    }
+    if (o.frames > 0) return writeSequence(*session, o);
     if (!session->runTo(o.time, o.fps, o.bpm)) return 1;
     const host::Image img = session->pixels();
-    std::string error;
-    if (!host::savePng(o.out, img, &error)) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", kTool, o.out.c_str(), error.c_str());
-        return 1;
-    }
+    if (!writePng(o.out, img)) return 1;
     std::printf("%s\n", o.out.c_str());
     if (o.setup.ownerDiagnostics) reportOwners(img);
     return 0;

@@ -8,5 +8,6 @@ namespace fx::tool {
 int runSlices(int argc, char** argv);
 int runGeometry(int argc, char** argv);
 int runRender(int argc, char** argv);
+int runGallery(int argc, char** argv);
 
 } // namespace fx::tool

@@ -17,6 +17,7 @@ const Command kCommands[] = {
     {"slices", "print the slices the plug-in reads from an Advanced Output file (JSON)", fx::tool::runSlices},
     {"geometry", "print the units and primitives the plug-in would frame (JSON)", fx::tool::runGeometry},
     {"render", "render frames of the plug-in in the headless host (PNG)", fx::tool::runRender},
+    {"gallery", "render every style into one labelled contact sheet (PNG)", fx::tool::runGallery},
 };
 
 void printUsage(std::FILE* to)

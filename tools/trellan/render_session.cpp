@@ -7,6 +7,7 @@
 #include "plugin/trellan.h"
 #include "slices/slice_source.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -130,6 +131,13 @@ bool RenderSession::frameAt(double t, double bpm) {
         inst_->setBeat(static_cast<float>(bpm), static_cast<float>(bars - std::floor(bars)));
     }
     clock_ = t;
+    if (audioSource_) {
+        const std::vector<float> bins = audioSource_(t);
+        if (!bins.empty() && !setAudio(bins)) {
+            std::fprintf(stderr, "%s: the plug-in refused the audio at %.3f s\n", tool_, t);
+            return false;
+        }
+    }
     if (!inst_->processFrame().succeeded()) {
         std::fprintf(stderr, "%s: the frame at %.3f s failed\n", tool_, t);
         return false;
@@ -146,5 +154,23 @@ bool RenderSession::runTo(double seconds, double fps, double bpm) {
 }
 
 host::Image RenderSession::pixels() const { return inst_->readPixels(); }
+
+std::vector<float> syntheticBeat(double seconds, double bpm) {
+    const double beats = std::max(seconds, 0.0) * (bpm > 0.0 ? bpm : 120.0) / 60.0;
+    const double inBeat = beats - std::floor(beats);
+    const double eighth = 2.0 * beats - std::floor(2.0 * beats);
+    const bool backbeat = static_cast<long long>(std::floor(beats)) % 2 == 1;
+    const double kick = std::exp(-5.0 * inBeat);
+    const double snare = backbeat ? std::exp(-8.0 * inBeat) : 0.0;
+    const double hat = std::exp(-14.0 * eighth);
+    std::vector<float> bins(2048, 0.0f);
+    for (size_t k = 1; k < bins.size(); ++k) {
+        const double f = static_cast<double>(k);
+        const double v = 0.02 + 0.5 * kick * std::exp(-f / 25.0) + 0.12 * snare * std::exp(-std::abs(f - 60.0) / 50.0) +
+                         0.06 * hat * (f > 150.0 ? std::exp(-(f - 150.0) / 400.0) : 0.0);
+        bins[k] = static_cast<float>(std::min(v, 1.0));
+    }
+    return bins;
+}
 
 } // namespace fx::tool

@@ -9,6 +9,7 @@
 #include "host/plugin_host.h"
 #include "tools/trellan/param_values.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ public:
     // A constant spectrum level on every bin.
     bool setAudioLevel(float level);
     bool setAudio(const std::vector<float>& bins);
+    // Asked before every frame for that frame's spectrum (seconds from the
+    // first frame); an empty answer keeps the last one. Null: no per-frame audio.
+    using AudioSource = std::function<std::vector<float>(double seconds)>;
+    void setAudioSource(AudioSource source) { audioSource_ = std::move(source); }
 
     // Runs frames at `fps` until the frame clock reaches `seconds` (counted
     // from this session's first frame); the last one is at exactly `seconds`.
@@ -54,6 +59,13 @@ private:
     std::unique_ptr<host::PluginHost> host_;
     std::unique_ptr<host::PluginInstance> inst_;
     double clock_ = -1.0; // time of the last frame; -1 before the first
+    AudioSource audioSource_;
 };
+
+// A synthetic beat for previews, 2048 bins as a host would send: a bass kick
+// on every beat that decays before the next, a softer snare on beats 2 and 4
+// and hi-hats on the eighths, over a faint floor. Not music, just enough
+// rhythm to see audio react move.
+std::vector<float> syntheticBeat(double seconds, double bpm);
 
 } // namespace fx::tool

@@ -1,0 +1,299 @@
+// Properties of styles 0 to 14 seen in rendered pixels of small layouts, plus
+// two that hold for all thirty styles (one owner per pixel, nothing beyond the
+// outer reach). Each test looks for the mistake a wrong body would make, not
+// for exact pixel values: those change whenever a style is retuned.
+#include "tests/styles/style_test_support.h"
+
+#include "geometry/slice_geom.h"
+#include "shaders/shader_sources.h"
+
+#include <array>
+#include <cstdlib>
+#include <set>
+
+namespace fx::styletest {
+namespace {
+
+using fx::host::Image;
+
+// An L: five convex corners and one concave corner at (160, 120).
+const Points kEll = {{20, 20}, {300, 20}, {300, 120}, {160, 120}, {160, 220}, {20, 220}};
+
+Points star(float cx, float cy, float r0, float r1, int tips) {
+    Points p;
+    for (int i = 0; i < 2 * tips; ++i) {
+        const float r = i % 2 ? r1 : r0, a = 3.14159265f * static_cast<float>(i) / static_cast<float>(tips);
+        p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return p;
+}
+
+class Styles : public StyleFixture {};
+
+// Stripes fill the corner triangles of the top-left and bottom-right quadrants
+// (y up: x and y of opposite signs) and nothing of the other two.
+TEST_F(Styles, HazardCornersStripeOnlyTwoOppositeQuadrants) {
+    const Points slice = rect(40, 30, 240, 140); // centre (160, 100)
+    make({slice}, 320, 200);
+    set("Style", 4);
+    set("Frame Only", 1);
+    set("Glow", 0);
+    const Image img = frameAt(0.5);
+    // Index 0: top-left, 1: top-right, 2: bottom-left, 3: bottom-right (image rows run down).
+    std::array<int, 4> count{};
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            // Away from the frame line and from the two axes through the centre.
+            if (depthOf(slice, x, y) < 12.0f || std::abs(x + 0.5f - 160.0f) < 2 ||
+                std::abs(y + 0.5f - 100.0f) < 2)
+                continue;
+            if (drawn(img.at(x, y))) ++count[(x >= 160 ? 1 : 0) + (y >= 100 ? 2 : 0)];
+        }
+    EXPECT_GT(count[0], 300) << "top-left has stripes";
+    EXPECT_GT(count[3], 300) << "bottom-right has stripes";
+    EXPECT_EQ(count[1], 0) << "top-right stays empty";
+    EXPECT_EQ(count[2], 0) << "bottom-left stays empty";
+}
+
+// "Fire & Ice" burns warm on the slice's left and cold on its right; plain
+// "Fire", sharing the body, is warm on both.
+TEST_F(Styles, FireAndIceSplitsTheSliceByHue) {
+    struct Case {
+        float style;
+        bool rightIsCold;
+    };
+    const Points slice = rect(30, 30, 300, 140); // centre x 180, half width 150
+    for (const Case c : {Case{1, false}, Case{22, true}}) {
+        SCOPED_TRACE(c.style);
+        make({slice}, 360, 200);
+        set("Style", c.style);
+        set("Frame Only", 1);
+        set("Glow", 0);
+        const Image img = frameAt(1.0);
+        double red[2] = {0, 0}, blue[2] = {0, 0};
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const float rel = (x + 0.5f - 180.0f) / 150.0f;
+                if (std::abs(rel) < 0.4f) continue; // the blend and the top and bottom middles
+                const uint8_t* px = img.at(x, y);
+                red[rel > 0] += px[0];
+                blue[rel > 0] += px[2];
+            }
+        ASSERT_GT(red[0] + blue[0], 5000.0) << "flames on the left";
+        ASSERT_GT(red[1] + blue[1], 5000.0) << "flames on the right";
+        EXPECT_GT(red[0], 2.0 * blue[0]) << "left is warm";
+        if (c.rightIsCold)
+            EXPECT_GT(blue[1], 2.0 * red[1]) << "right is cold";
+        else
+            EXPECT_GT(red[1], 2.0 * blue[1]) << "right is warm";
+    }
+}
+
+// "Pixel Blocks" takes its six fixed block colours in colour mode Style, and
+// the slot colours in pairs in any other mode.
+TEST_F(Styles, PixelBlocksColourSources) {
+    using Rgb = std::array<int, 3>;
+    struct Case {
+        const char* what;
+        float mode;
+        std::vector<Rgb> palette;
+        size_t minDistinct;
+    };
+    const std::vector<Rgb> fixed = {{33, 232, 255}, {255, 43, 214}, {255, 209, 0},
+                                    {48, 255, 97},  {255, 138, 0},  {255, 48, 48}};
+    const Case cases[] = {
+        // The preset's slot colours match the first three fixed ones: only
+        // more than three distinct colours tell the fixed six from the slots.
+        {"Style", 0, fixed, 5},
+        {"Colors A+B (red, blue)", 2, {{255, 0, 0}, {0, 0, 255}, {128, 0, 128}}, 3},
+        {"White", 9, {{255, 255, 255}}, 1},
+    };
+    const Points slice = rect(20, 20, 280, 160);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make({slice}, 320, 200);
+        set("Style", 12);
+        set("Colors", c.mode);
+        setColour("Color A", 0.0f, 1.0f, 1.0f);
+        setColour("Color B", 2.0f / 3.0f, 1.0f, 1.0f);
+        set("Frame Only", 1);
+        set("Glow", 0);
+        set("Hot Core", 0);
+        const Image img = frameAt(0.7);
+        size_t opaque = 0, matched = 0;
+        std::set<size_t> seen;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const uint8_t* px = img.at(x, y);
+                if (px[3] < 255 || std::max({px[0], px[1], px[2]}) < 16) continue; // edges and the dark marks
+                ++opaque;
+                for (size_t k = 0; k < c.palette.size(); ++k) {
+                    const Rgb& q = c.palette[k];
+                    if (std::abs(px[0] - q[0]) <= 4 && std::abs(px[1] - q[1]) <= 4 &&
+                        std::abs(px[2] - q[2]) <= 4) {
+                        ++matched;
+                        seen.insert(k);
+                        break;
+                    }
+                }
+            }
+        ASSERT_GT(opaque, 500u) << "blocks were drawn";
+        // Pixels where two overlapping blocks' edges meet show mixtures.
+        EXPECT_GT(static_cast<double>(matched), 0.9 * static_cast<double>(opaque));
+        EXPECT_GE(seen.size(), c.minDistinct);
+    }
+}
+
+// "Shattered Glass" at the start of a cycle shows only a dot at the impact
+// point; 0.4 s later its cracks have grown, but no farther than the spread
+// 2.5 x 3 x 0.08 x the longer half size, plus the cracks' wiggle.
+TEST_F(Styles, ShatteredGlassGrowsFromTheImpactDot) {
+    const Points slice = rect(20, 20, 320, 200); // centre (180, 120), half sizes 160, 100
+    make({slice}, 360, 240);
+    set("Style", 14);
+    set("Frame Only", 1);
+    set("Glow", 0);
+    auto inner = [&](const Image& img) {
+        std::vector<std::pair<float, float>> at;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (depthOf(slice, x, y) > 12.0f && drawn(img.at(x, y))) at.push_back({x + 0.5f, y + 0.5f});
+        return at;
+    };
+
+    const auto dot = inner(frameAt(0.0));
+    ASSERT_FALSE(dot.empty()) << "the impact dot";
+    EXPECT_LT(dot.size(), 40u) << "no cracks yet";
+    float cx = 0, cy = 0;
+    for (auto [x, y] : dot) cx += x, cy += y;
+    cx /= static_cast<float>(dot.size());
+    cy /= static_cast<float>(dot.size());
+    for (auto [x, y] : dot) EXPECT_LT(std::hypot(x - cx, y - cy), 4.0f) << x << "," << y;
+    // The impact lies within (-0.3 .. 0.1) x 160 and (-0.2 .. 0.2) x 100 of the centre, y up.
+    EXPECT_GE(cx - 180.0f, -0.3f * 160 - 2);
+    EXPECT_LE(cx - 180.0f, 0.1f * 160 + 2);
+    EXPECT_LE(std::abs(120.0f - cy), 0.2f * 100 + 2);
+
+    const float spread = 2.5f * 0.24f * 160.0f, wiggle = 1.2f * 10.0f;
+    const auto cracks = inner(frameAt(0.4));
+    float farthest = 0;
+    for (auto [x, y] : cracks) farthest = std::max(farthest, std::hypot(x - cx, y - cy));
+    EXPECT_GT(cracks.size(), 200u);
+    EXPECT_GT(farthest, 0.5f * spread) << "the cracks grew";
+    EXPECT_LT(farthest, spread + wiggle + 3.0f) << "but not past the spread";
+}
+
+// Corner markers of "Cyan HUD" and "Tech Blocks" (found by their black
+// holes, which nothing else in these styles draws) sit in sharp convex
+// corners only: not in a concave corner, and not beside corner arcs.
+TEST_F(Styles, CornerMarkersOnlyAtSharpConvexCorners) {
+    struct Case {
+        const char* what;
+        Points slice;
+        float cornerRadius;
+        std::vector<std::pair<float, float>> convex, concave;
+    };
+    const Case cases[] = {
+        {"rectangle", rect(30, 30, 260, 180), 0, {{30, 30}, {290, 30}, {290, 210}, {30, 210}}, {}},
+        {"L shape", kEll, 0, {{20, 20}, {300, 20}, {300, 120}, {160, 220}, {20, 220}}, {{160, 120}}},
+        {"rounded rectangle", rect(30, 30, 260, 180), 30, {}, {}},
+    };
+    for (float style : {3.0f, 5.0f})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", style " + std::to_string(static_cast<int>(style)));
+            make({c.slice}, 320, 240);
+            set("Style", style);
+            set("Frame Only", 1);
+            set("Glow", 0);
+            set("Corner Radius", c.cornerRadius);
+            const Image img = frameAt(0.3);
+            std::vector<std::pair<float, float>> black;
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x) {
+                    const uint8_t* px = img.at(x, y);
+                    if (px[3] >= 200 && std::max({px[0], px[1], px[2]}) <= 20)
+                        black.push_back({x + 0.5f, y + 0.5f});
+                }
+            auto near = [&](std::pair<float, float> v, float r) {
+                return std::count_if(black.begin(), black.end(), [&](auto b) {
+                    return std::hypot(b.first - v.first, b.second - v.second) < r;
+                });
+            };
+            size_t atConvex = 0;
+            for (auto v : c.convex) {
+                const auto n = near(v, 60);
+                EXPECT_GE(n, 5) << "marker at " << v.first << "," << v.second;
+                atConvex += static_cast<size_t>(n);
+            }
+            for (auto v : c.concave) EXPECT_EQ(near(v, 55), 0) << "no marker in the concave corner";
+            EXPECT_EQ(black.size(), atConvex) << "no marker anywhere else";
+        }
+}
+
+// Two slices far apart, so no two units' bands meet: a rectangle and a star
+// with concave corners. Glow Size 4 keeps the outer reaches small.
+const Points kRect = rect(20, 20, 150, 110);
+const Points kStar = star(300, 140, 80, 35, 5);
+
+// Every style's band geometry (its reach, its period, whether it fills the
+// slice) gives each pixel exactly one owner.
+TEST_F(Styles, EveryStyleHasOneOwnerPerPixel) {
+    fx::setOwnerDiagnostics(true);
+    make({kRect, kStar}, 400, 256);
+    set("Glow Size", 4);
+    const int step = static_cast<int>(std::lround(fx::shaders::kOwnerStep * 255.0));
+    for (int style = 0; style < 30; ++style) {
+        SCOPED_TRACE(style);
+        set("Style", static_cast<float>(style));
+        const Image img = frame();
+        size_t owned = 0, multiple = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const int count = (img.at(x, y)[3] + step / 2) / step;
+                if (count == 1) ++owned;
+                if (count > 1 && ++multiple <= 3) ADD_FAILURE() << count << " owners at " << x << "," << y;
+            }
+        EXPECT_GT(owned, 3000u) << "bands were drawn";
+        EXPECT_EQ(multiple, 0u);
+    }
+}
+
+// Frame Only on, so the frame layer is all there is: no style draws anything
+// farther outside its slice than the outer reach (glow 2.2 x size + 3 + the
+// line half width, rounded up to the band's power of 1.25), and output stays
+// premultiplied.
+TEST_F(Styles, EveryStyleStaysWithinItsOuterReach) {
+    make({kRect, kStar}, 400, 256);
+    set("Frame Only", 1);
+    set("Glow", 1);
+    set("Glow Size", 4);
+    // The band quads end 1.5 px past the quantised outer reach at convex
+    // corners; half a pixel more for pixel centres.
+    const float reach = fx::quantiseReach(2.2f * 4 + 3 + 1.6f) + 2.0f;
+    std::vector<float> outside(400 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 400; ++x)
+            outside[static_cast<size_t>(y * 400 + x)] = std::min(mitreOutside(kRect, x, y), mitreOutside(kStar, x, y));
+    for (int style = 0; style < 30; ++style) {
+        SCOPED_TRACE(style);
+        set("Style", static_cast<float>(style));
+        const Image img = frameAt(0.5 + 0.1 * style);
+        size_t shown = 0, beyond = 0, unpremultiplied = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const uint8_t* px = img.at(x, y);
+                if (!drawn(px) && px[0] == 0 && px[1] == 0 && px[2] == 0) continue;
+                ++shown;
+                if (px[3] < std::max({px[0], px[1], px[2]})) ++unpremultiplied;
+                if (outside[static_cast<size_t>(y * 400 + x)] > reach && ++beyond <= 3)
+                    ADD_FAILURE() << "drawn at " << x << "," << y << ", "
+                                  << outside[static_cast<size_t>(y * 400 + x)] << " px outside";
+            }
+        EXPECT_GT(shown, 500u) << "the style drew";
+        EXPECT_EQ(beyond, 0u);
+        EXPECT_EQ(unpremultiplied, 0u);
+    }
+}
+
+} // namespace
+} // namespace fx::styletest

@@ -1,0 +1,313 @@
+// Styles 15 to 29 seen in their rendered pixels over small layouts: what the
+// slice-filling patterns may draw and where, the equaliser's bars and their
+// audio, the long axis of portrait slices, the stars at the ends of a side,
+// the ink without a frame line.
+// Colours and exact shapes are left to the shaders; these check geometry.
+#include "tests/styles/style_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace fx::styletest {
+namespace {
+
+enum : int { kMarbleSwirl = 15, kBurstRing = 17, kNeonChevrons = 18, kSpeedLines = 21, kEqBars = 24,
+             kRivets = 25, kInkSplatter = 26, kNeonLines = 27, kStars = 28, kNeonTriangles = 29 };
+
+struct Style {
+    int number;
+    const char* name;
+};
+// The styles that fill the whole inside of the slice with a pattern.
+const Style kSliceFillers[] = {{kMarbleSwirl, "Marble Swirl"}, {kBurstRing, "Burst Ring"},
+                               {kNeonChevrons, "Neon Chevrons"}, {kSpeedLines, "Speed Lines"},
+                               {kEqBars, "EQ Bars"}, {kNeonLines, "Neon Lines"},
+                               {kNeonTriangles, "Neon Triangles"}};
+
+class Styles15To29 : public StyleFixture {
+protected:
+    // The frame layer alone, no glow, so every drawn pixel is the body's own.
+    void bare(int style) {
+        set("Style", static_cast<float>(style));
+        set("Frame Only", 1);
+        set("Glow", 0);
+    }
+    // The same value on every element of the host's spectrum buffer.
+    void spectrum(float level) { ASSERT_TRUE(inst->setFft(index("Audio FFT"), std::vector<float>(2048, level))); }
+
+    static int drawnIn(const fx::host::Image& img, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += drawn(img.at(x, y));
+        return n;
+    }
+};
+
+// Slice-filling patterns are cut at the slice edge; with the glow off, nothing
+// but the frame line's anti-aliasing may show outside it.
+TEST_F(Styles15To29, SliceFillersDrawNothingOutsideTheSlice) {
+    const Points slice = rect(40, 30, 240, 140);
+    for (const Style& s : kSliceFillers) {
+        SCOPED_TRACE(s.name);
+        make({slice}, 320, 200);
+        bare(s.number);
+        set("Effect Height", 120); // tall patterns would reach far past the edge if uncut
+        const fx::host::Image img = frameAt(0.3);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                if (!drawn(img.at(x, y))) continue;
+                const float d = depthOf(slice, x, y);
+                if (d > 0) ++inside;
+                if (d < -1.5f && ++outside <= 3) ADD_FAILURE() << "drawn " << -d << " px outside at " << x << "," << y;
+            }
+        EXPECT_GT(inside, 2000) << "the pattern fills the slice";
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+// "Center Clear" leaves an oval in the middle free, except in the two styles
+// whose centre is the point of the picture.
+TEST_F(Styles15To29, CenterClearLeavesTheOvalFreeExceptBurstRingAndEqBars) {
+    const Points slice = rect(40, 30, 240, 140);
+    const float cx = 160, cy = 100, hx = 120, hy = 70;
+    // Pixels whose oval radius is below 0.7: "Center Clear" 0.9 clears every one
+    // of them completely (its soft edge starts at 0.95 x 0.9 - 0.12 = 0.735).
+    // Speed lines dart in far enough to cross that oval.
+    auto ovalDrawn = [&](const fx::host::Image& img) {
+        int n = 0, all = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const float ex = (x + 0.5f - cx) / hx, ey = (y + 0.5f - cy) / hy;
+                if (std::hypot(ex, ey) >= 0.7f) continue;
+                ++all;
+                n += drawn(img.at(x, y));
+            }
+        EXPECT_GT(all, 12000);
+        return n;
+    };
+    for (const Style& s : kSliceFillers) {
+        SCOPED_TRACE(s.name);
+        const bool keepsCentre = s.number == kBurstRing || s.number == kEqBars;
+        for (float clear : {0.0f, 0.9f}) {
+            SCOPED_TRACE(clear);
+            make({slice}, 320, 200);
+            bare(s.number);
+            set("Center Clear", clear);
+            if (s.number == kEqBars) { // full-height bars, so they cross the oval
+                set("Audio React", 1);
+                spectrum(0.5f);
+            }
+            const int n = ovalDrawn(frameAt(0.3));
+            if (clear == 0.0f || keepsCentre)
+                EXPECT_GT(n, 150) << "the pattern reaches the middle";
+            else
+                EXPECT_EQ(n, 0) << "the oval stays free";
+        }
+    }
+}
+
+// The equaliser over a 280 x 160 slice with "Size" 10 and "Inset" 6: 14 bars
+// of 20 px, standing on the slice bottom. A bar's level is measured at its
+// centre column as the top of its peak cap above the slice bottom:
+// inset + 0.92 x (160 - 2 x inset) x level + 0.86 x size. The thinnest frame
+// line keeps a full bar's cap clear of the line along the top.
+class EqBars : public Styles15To29 {
+protected:
+    static constexpr int kLeft = 20, kTop = 20, kW = 280, kH = 160;
+    static constexpr float kInset = 6, kSize = 10;
+    static constexpr int kBars = 14;
+
+    void makeBars() {
+        make({rect(kLeft, kTop, kW, kH)}, 320, 200);
+        bare(kEqBars);
+        set("Size", kSize);
+        set("Inset", kInset);
+        set("Thickness", 0.2f);
+    }
+    // Px from the slice bottom to the highest drawn pixel of bar b, looking
+    // below the top frame line only (at depth inset + 0.36 px, 0.6 px wide).
+    static float barTop(const fx::host::Image& img, int b) {
+        const int x = kLeft + kW * (2 * b + 1) / (2 * kBars);
+        for (int y = kTop + static_cast<int>(kInset) + 2; y < kTop + kH; ++y)
+            if (img.at(x, y)[3] > 64) return static_cast<float>(kTop + kH - y);
+        return 0;
+    }
+    static float expectedTop(float level) {
+        return kInset + 0.92f * (kH - 2 * kInset) * std::clamp(level, 0.03f, 1.0f) + 0.86f * kSize;
+    }
+    // The spectrum band a constant buffer value gives (the host side's reduction).
+    static float band(int e, float value) { return std::min(2.0f * std::pow(4.0f, e / 31.0f) * value, 1.0f); }
+};
+
+// With "Audio React" on, every bar stands at its band times "Audio React",
+// never below 3 % nor above the full height, and holds still while the
+// spectrum does.
+TEST_F(EqBars, BarsFollowTheirBandTimesAudioReact) {
+    struct Case {
+        const char* what;
+        float value, react;
+    };
+    const Case cases[] = {
+        {"silence: the 3 % floor", 0.0f, 1.0f},
+        {"loud: full height", 0.5f, 1.0f},
+        {"rising bands", 0.06f, 1.0f},
+        {"react doubles the band", 0.03f, 2.0f},
+        {"react halves the band", 0.12f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeBars();
+        set("Audio React", c.react);
+        spectrum(c.value);
+        const fx::host::Image early = frameAt(0.2);
+        const fx::host::Image late = frameAt(0.9);
+        for (int b = 0; b < kBars; ++b) {
+            const float want = expectedTop(band(b * 32 / kBars, c.value) * c.react);
+            EXPECT_NEAR(barTop(late, b), want, 2.5f) << "bar " << b;
+            EXPECT_NEAR(barTop(early, b), barTop(late, b), 1.0f) << "bar " << b << " holds still";
+        }
+    }
+}
+
+// Without "Audio React" the spectrum is ignored and noise moves the bars.
+TEST_F(EqBars, WithoutAudioReactNoiseMovesTheBars) {
+    makeBars();
+    set("Audio React", 0);
+    spectrum(0.5f); // would stand every bar at full height if it were read
+    const fx::host::Image a = frameAt(0.4), b = frameAt(1.9);
+    int moved = 0, belowFull = 0;
+    for (int bar = 0; bar < kBars; ++bar) {
+        const float ta = barTop(a, bar), tb = barTop(b, bar);
+        moved += std::abs(ta - tb) > 3.0f;
+        belowFull += ta < expectedTop(1.0f) - 5.0f;
+        // Noise levels run from 0.1 to 1.
+        EXPECT_GE(ta, expectedTop(0.1f) - 2.5f) << "bar " << bar;
+    }
+    EXPECT_GE(moved, 3) << "bars move over time";
+    EXPECT_GE(belowFull, 3) << "the spectrum is not what sets them";
+}
+
+// However narrow the slice, the equaliser keeps six bars: a 48 px slice with
+// "Size" 10 would otherwise get two. Counted as drawn runs across one row of
+// full-height bars, half way up a segment; the side frame lines may merge
+// with the outer bars.
+TEST_F(EqBars, AtLeastSixBarsInANarrowSlice) {
+    const int left = 100, top = 20, w = 48, h = 160;
+    make({rect(left, top, w, h)}, 320, 200);
+    bare(kEqBars);
+    set("Size", 10);
+    set("Inset", 0);
+    set("Audio React", 1);
+    spectrum(0.5f);
+    const fx::host::Image img = frameAt(1.0);
+    const int y = top + h - 8 * 6 - 4; // 8 px segments from the bottom: a segment's middle
+    int runs = 0;
+    bool in = false;
+    for (int x = left - 4; x < left + w + 4; ++x) {
+        const bool d = img.at(x, y)[3] > 64;
+        runs += d && !in;
+        in = d;
+    }
+    EXPECT_GE(runs, 6);
+    EXPECT_LE(runs, 8);
+}
+
+// A portrait slice runs the long-axis patterns vertically: its picture is the
+// one of the same slice lying down, turned by a quarter. Colours aside (they
+// follow the outline's start), alpha must match pixel for pixel.
+TEST_F(Styles15To29, PortraitSlicesRunTheLongAxisPatternsVertically) {
+    // Both slices centred on (160, 160) of a 320 x 320 frame: portrait pixel
+    // (x, y) lies where the landscape one (319 - y, x) lies after the turn.
+    const Points landscape = rect(40, 100, 240, 120), portrait = rect(100, 40, 120, 240);
+    for (const Style& s : {Style{kNeonChevrons, "Neon Chevrons"}, Style{kNeonTriangles, "Neon Triangles"}}) {
+        SCOPED_TRACE(s.name);
+        fx::host::Image img[2];
+        for (int i = 0; i < 2; ++i) {
+            make({i == 0 ? landscape : portrait}, 320, 320);
+            bare(s.number);
+            set("Colors", 9); // white: alpha alone tells the shapes
+            img[i] = frameAt(0.9);
+        }
+        int compared = 0, differ = 0;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const int p = img[1].at(x, y)[3], l = img[0].at(319 - y, x)[3];
+                if (p == 0 && l == 0) continue;
+                ++compared;
+                differ += std::abs(p - l) > 40;
+            }
+        EXPECT_GT(compared, 3000);
+        EXPECT_LT(differ, compared / 50) << differ << " of " << compared << " pixels differ";
+    }
+}
+
+// "Stars": the first and last star of every side are 1.6 times larger and
+// moved 0.5 of their size inwards, so near the corners stars reach about
+// twice as deep past the star row as in the middle of a side.
+TEST_F(Styles15To29, StarsAtTheEndsOfASideAreLargerAndFurtherIn) {
+    const Points slice = rect(10, 10, 300, 200);
+    const float inset = 6, size = 6;
+    const float row = inset + 2.4f * size; // depth of the star row
+    make({slice}, 320, 220);
+    bare(kStars);
+    set("Inset", inset);
+    set("Size", size);
+    const fx::host::Image img = frameAt(0.5);
+    float corner = 0, middle = 0;
+    for (int y = 110; y < 210; ++y) // the lower half: the bottom side and the lower ends of the others
+        for (int x = 10; x < 310; ++x) {
+            if (!drawn(img.at(x, y))) continue;
+            const float d = depthOf(slice, x, y);
+            if (x < 10 + 45 || x >= 310 - 45) corner = std::max(corner, d);
+            if (x >= 110 && x < 210) middle = std::max(middle, d);
+        }
+    // Middle stars have radii of at most 2 sizes. Larger end stars alone would
+    // reach at most 1.6 times as deep past the row; moved inwards, about 2.
+    EXPECT_GT(middle, row + 1.2f * size);
+    EXPECT_LT(middle, row + 2.0f * size + 2.0f);
+    EXPECT_GT(corner - row, 1.7f * (middle - row)) << "corner reach " << corner << ", middle " << middle;
+}
+
+// "Ink Splatter" has no frame line: with a low ink edge the ring where a line
+// would run shows gaps, where a lined style ("Rivets") is closed all round.
+TEST_F(Styles15To29, InkSplatterDrawsNoFrameLine) {
+    const Points slice = rect(30, 30, 260, 140);
+    const float inset = 6, size = 12;
+    const float lineDepth = inset + 0.6f * std::max(0.16f * size, 0.6f);
+    struct Case {
+        int style;
+        bool lined;
+    };
+    for (const Case c : {Case{kInkSplatter, false}, Case{kRivets, true}}) {
+        SCOPED_TRACE(c.style);
+        make({slice}, 320, 200);
+        bare(c.style);
+        set("Inset", inset);
+        set("Size", size);
+        set("Effect Height", 4); // the lowest ink: its ragged edge dips below the line's depth
+        const fx::host::Image img = frameAt(0.7);
+        int ring = 0, gaps = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (std::abs(depthOf(slice, x, y) - lineDepth) < 0.5f) {
+                    ++ring;
+                    gaps += !drawn(img.at(x, y));
+                }
+        ASSERT_GT(ring, 600);
+        if (c.lined)
+            EXPECT_EQ(gaps, 0) << "a frame line closes the ring";
+        else
+            EXPECT_GT(gaps, ring / 20) << "no line under the ink";
+        // The ink never reaches out of the slice.
+        EXPECT_EQ(drawnIn(img, 0, 0, 320, 25), 0);
+    }
+}
+
+} // namespace
+} // namespace fx::styletest
