@@ -98,16 +98,6 @@ void drawLabel(host::Image& img, int x0, int y0, const std::string& text, int sc
     }
 }
 
-bool parseSize(const char* text, int32_t& w, int32_t& h) {
-    return std::sscanf(text, "%dx%d", &w, &h) == 2 && w >= 16 && h >= 16 && w <= 4096 && h <= 4096;
-}
-
-bool parseFloat(const char* text, double lo, double hi, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text, &end);
-    return end != text && *end == '\0' && std::isfinite(out) && out >= lo && out <= hi;
-}
-
 struct Options {
     RenderSetup setup;
     std::string out;
@@ -132,18 +122,8 @@ int parse(int argc, char** argv, Options& o) {
         }
         ++i;
         bool ok = true;
-        if (a == "--layout") {
-            o.setup.layout = next;
-        } else if (a == "--documents") {
-            o.setup.documents = next;
-        } else if (a == "--time") {
-            ok = parseFloat(next, 0.0, 3600.0, o.time);
-        } else if (a == "--fps") {
-            ok = parseFloat(next, 10.0, 1000.0, o.fps); // steps above 0.1 s would stall the frame clock
-        } else if (a == "--size") {
-            ok = parseSize(next, o.setup.width, o.setup.height);
-        } else if (a == "--input") {
-            o.setup.input = next;
+        if (parseSharedRenderOption(a, next, o.setup, o.time, o.fps, ok)) {
+            // layout, documents, time, fps, size or input: taken
         } else if (a == "--set") {
             if (!applyParamAssignment(user, next, kTool)) return 2;
         } else if (a == "--out") {

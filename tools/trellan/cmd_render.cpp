@@ -48,16 +48,6 @@ std::string extensionOf(const std::string& path) {
     return ext;
 }
 
-bool parseSize(const char* text, int32_t& w, int32_t& h) {
-    return std::sscanf(text, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384;
-}
-
-bool parseFloat(const char* text, double lo, double hi, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text, &end);
-    return end != text && *end == '\0' && std::isfinite(out) && out >= lo && out <= hi;
-}
-
 struct Options {
     RenderSetup setup;
     std::string out;
@@ -81,10 +71,8 @@ int parse(int argc, char** argv, Options& o) {
         }
         ++i;
         bool ok = true;
-        if (a == "--layout") {
-            o.setup.layout = next;
-        } else if (a == "--documents") {
-            o.setup.documents = next;
+        if (parseSharedRenderOption(a, next, o.setup, o.time, o.fps, ok)) {
+            // layout, documents, time, fps, size or input: taken
         } else if (a == "--style") {
             const int32_t style = styleByNameOrNumber(next);
             if (style < 0) {
@@ -93,14 +81,6 @@ int parse(int argc, char** argv, Options& o) {
             }
             o.values.numbers[kStyle] = static_cast<float>(style);
             o.values.given[kStyle] = true;
-        } else if (a == "--time") {
-            ok = parseFloat(next, 0.0, 3600.0, o.time);
-        } else if (a == "--fps") {
-            ok = parseFloat(next, 10.0, 1000.0, o.fps); // steps above 0.1 s would stall the frame clock
-        } else if (a == "--size") {
-            ok = parseSize(next, o.setup.width, o.setup.height);
-        } else if (a == "--input") {
-            o.setup.input = next;
         } else if (a == "--set") {
             if (!applyParamAssignment(o.values, next, kTool)) return 2;
         } else if (a == "--bpm") {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance);
@@ -23,6 +24,36 @@ double gClock = 0.0;
 double sessionClock() { return gClock; }
 
 } // namespace
+
+bool parseSize(const char* text, int32_t& w, int32_t& h) {
+    return std::sscanf(text, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384;
+}
+
+bool parseFloat(const char* text, double lo, double hi, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(out) && out >= lo && out <= hi;
+}
+
+bool parseSharedRenderOption(const std::string& option, const char* value, RenderSetup& setup, double& time,
+                             double& fps, bool& ok) {
+    ok = true;
+    if (option == "--layout")
+        setup.layout = value;
+    else if (option == "--documents")
+        setup.documents = value;
+    else if (option == "--time")
+        ok = parseFloat(value, 0.0, 3600.0, time);
+    else if (option == "--fps")
+        ok = parseFloat(value, 10.0, 1000.0, fps); // steps above 0.1 s would stall the frame clock
+    else if (option == "--size")
+        ok = parseSize(value, setup.width, setup.height);
+    else if (option == "--input")
+        setup.input = value;
+    else
+        return false;
+    return true;
+}
 
 std::unique_ptr<RenderSession> RenderSession::open(const RenderSetup& setup, const char* tool) {
     std::unique_ptr<RenderSession> s(new RenderSession());
