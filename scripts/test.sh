@@ -27,3 +27,6 @@ bash scripts/build-windows.sh
 
 echo "== Windows DLL rendering under Wine's OpenGL, against the Linux module"
 bash scripts/ci-wine-render.sh
+
+# Every step above stops the script on failure, so reaching here means all passed.
+echo "steps: 7 passed, 0 failed"
