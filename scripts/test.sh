@@ -5,28 +5,33 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 export JOBS=${JOBS:-$(nproc)}
+steps=0
+step() {
+  step "$1"
+  steps=$((steps + 1))
+}
 
 bash scripts/deps.sh
 
-echo "== Shader programs under a strict validator"
+step "Shader programs under a strict validator"
 bash scripts/ci-shaders.sh
 
-echo "== Linux build and tests"
+step "Linux build and tests"
 cmake -S . -B build/linux -DTRELLAN_WERROR=ON -DTRELLAN_BENCH=ON
 cmake --build build/linux -j "$JOBS"
 ctest --test-dir build/linux -j "$JOBS" --output-on-failure
 
-echo "== Slice source under ThreadSanitizer"
+step "Slice source under ThreadSanitizer"
 bash scripts/ci-tsan.sh
 
-echo "== Reader fuzzing"
+step "Reader fuzzing"
 bash scripts/ci-fuzz.sh
 
-echo "== Windows DLL under Wine"
+step "Windows DLL under Wine"
 bash scripts/build-windows.sh
 
-echo "== Windows DLL rendering under Wine's OpenGL, against the Linux module"
+step "Windows DLL rendering under Wine's OpenGL, against the Linux module"
 bash scripts/ci-wine-render.sh
 
-# Every step above stops the script on failure, so reaching here means all passed.
-echo "steps: 7 passed, 0 failed"
+# Any failing step stops the script, so reaching here means every step passed.
+echo "steps: $steps passed, 0 failed"
