@@ -7,7 +7,7 @@ cd "$root"
 export JOBS=${JOBS:-$(nproc)}
 steps=0
 step() {
-  step "$1"
+  echo "== $1"
   steps=$((steps + 1))
 }
 
