@@ -17,11 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,7 +28,7 @@ extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance
 namespace {
 
 namespace fs = std::filesystem;
-using fx::styletest::layoutXml;
+using fx::styletest::publishLayout;
 using fx::styletest::Points;
 using fx::styletest::rect;
 
@@ -82,16 +80,8 @@ protected:
         EXPECT_EQ(fx::liveGlObjects(), liveAtStart) << "GL objects left after deinstantiate";
     }
 
-    // Writes the layout and has the slice source publish it before frames run.
     std::string useLayout(const std::vector<Points>& slices, int compW, int compH) {
-        const fs::path file = dir / ("layout-" + std::to_string(++layouts) + ".xml");
-        std::ofstream(file) << layoutXml(slices, compW, compH);
-        fx::SliceSource& source = fx::SliceSource::instance();
-        const uint64_t begun = source.scansBegun();
-        source.setPresetPath(file.string());
-        source.start();
-        EXPECT_TRUE(source.waitForScan(begun, std::chrono::seconds(5)));
-        return file.string();
+        return publishLayout(dir / ("layout-" + std::to_string(++layouts) + ".xml"), slices, compW, compH);
     }
 
     void make(int w, int h, const std::string& layout) {

@@ -127,6 +127,18 @@ inline float mitreOutside(const Points& poly, int x, int y) {
     return std::max(lineOut(corner + n - 1), lineOut(corner));
 }
 
+// Writes the layout to `file` and has the slice source publish it, so the
+// next frame already draws it.
+inline std::string publishLayout(const fs::path& file, const std::vector<Points>& slices, int compW, int compH) {
+    std::ofstream(file) << layoutXml(slices, compW, compH);
+    fx::SliceSource& source = fx::SliceSource::instance();
+    const uint64_t begun = source.scansBegun();
+    source.setPresetPath(file.string());
+    source.start();
+    EXPECT_TRUE(source.waitForScan(begun, std::chrono::seconds(5)));
+    return file.string();
+}
+
 inline bool drawn(const uint8_t* px) {
     return px[3] > 0;
 }
@@ -155,16 +167,8 @@ protected:
         fx::setTimeSource(nullptr);
     }
 
-    // Writes the layout and has the slice source publish it before frames run.
     std::string useLayout(const std::vector<Points>& slices, int compW, int compH) {
-        const fs::path file = dir / ("layout-" + std::to_string(++layouts) + ".xml");
-        std::ofstream(file) << layoutXml(slices, compW, compH);
-        fx::SliceSource& source = fx::SliceSource::instance();
-        const uint64_t begun = source.scansBegun();
-        source.setPresetPath(file.string());
-        source.start();
-        EXPECT_TRUE(source.waitForScan(begun, std::chrono::seconds(5)));
-        return file.string();
+        return publishLayout(dir / ("layout-" + std::to_string(++layouts) + ".xml"), slices, compW, compH);
     }
 
     // A fresh instance over a layout as large as the viewport, so layout
