@@ -174,6 +174,26 @@ void sideOf(FxEdge e, int s, out vec4 kp, out vec3 kc, out vec2 rng, out float d
     }
 }
 
+// Angle of v; the exact centre has no defined atan, so it gets angle 0 instead
+// of a driver-dependent value.
+float angleOf(vec2 v) {
+    return atan(v.y, (v.x == 0.0 && v.y == 0.0) ? 1.0 : v.x);
+}
+
+// A shape number along the outline folded into one loop of n shapes, so a shape
+// seen from across the ring's start keeps its identity (numbers jump by n there).
+float loopCell(float c, float n) {
+    float m = max(floor(n + 0.5), 1.0);
+    return c - m * floor((c + 0.5) / m);
+}
+
+// The side of a corner (0 the owner's, 1 the second) that starts earlier along
+// the outline. Blends that depend on order run that side first, so both owners
+// of a corner merge the two sides alike and no seam shows on the bisector.
+int earlierSide(FxEdge e) {
+    return (e.has2 && loopCell(e.kp2.x, e.N) < loopCell(e.kp.x, e.N)) ? 1 : 0;
+}
+
 vec2 cellAt(vec4 kp, vec3 kc, vec2 rng, float d, float depth, float phase, float c) {
     float lo = ceil(rng.x + phase - 1e-4);
     float hi = ceil(rng.y + phase - 1e-4) - 1.0;

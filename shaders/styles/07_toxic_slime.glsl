@@ -1,12 +1,6 @@
 // styles: 7
 // Toxic Slime: a wobbling slime layer along the frame with drips that hang, breathe and let drops fall.
 // Reads the edge record and the common quantities; at most three drips per side, owning side plus the corner's second side.
-// Shape numbers of a side seen from across the ring's start are shifted by the ring's period count;
-// hashing the wrapped number gives every drip one identity whichever side owns the pixel.
-float s07_wrap(float c, float n) {
-    float m = max(floor(n + 0.5), 1.0);
-    return c - m * floor((c + 0.5) / m);
-}
 
 void style07(FxEdge e) {
     float bw = 2.0 * u * uSz.y;
@@ -17,7 +11,7 @@ void style07(FxEdge e) {
     float Dd = ins + 0.6 * bw;
     // smin is not associative: both owners of a corner must merge the two sides' drips in the same
     // order, or a seam shows along the corner's bisector. The side that starts earlier goes first.
-    int first = (e.has2 && s07_wrap(e.kp2.x, e.N) < s07_wrap(e.kp.x, e.N)) ? 1 : 0;
+    int first = earlierSide(e);
     for (int it = 0; it < 2; ++it) {
         if (it == 1 && !e.has2) break;
         int si = it ^ first;
@@ -29,7 +23,7 @@ void style07(FxEdge e) {
         float n = fxCellId(kp, kc, rng, Dd, 0.0);
         for (int j = -1; j <= 1; ++j) {
             float cn = n + float(j);
-            float c = s07_wrap(cn, e.N);
+            float c = loopCell(cn, e.N);
             vec2 q = cellAt(kp, kc, rng, dl, Dd, 0.0, cn);
             if (q.x > 9e4 || h11(1.37 * c + 5.0) < 0.18) continue;
             float dlen = H * (0.2 + 0.55 * h11(2.9 * c + 1.0)) * (0.7 + 0.3 * sin(0.6 * t * (0.5 + h11(7.1 * c)) + c));

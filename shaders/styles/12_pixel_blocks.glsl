@@ -1,17 +1,11 @@
 // styles: 12
 // Pixel Blocks: two rows of randomly sized, shaped and coloured blocks riding on the outline, one block per period.
 // Reads the edge record and the common quantities; three blocks per side and row, owning side plus the corner's second side.
-// Shape numbers of a side seen from across the ring's start are shifted by the ring's period count;
-// hashing the wrapped number gives every block one identity whichever side owns the pixel.
-float s12_wrap(float c, float n) {
-    float m = max(floor(n + 0.5), 1.0);
-    return c - m * floor((c + 0.5) / m);
-}
 
 void style12(FxEdge e) {
     // Blocks of the two sides overlap near a corner: both owners must composite them in the same
     // order, or a seam shows along the corner's bisector. The side that starts earlier goes first.
-    int first = (e.has2 && s12_wrap(e.kp2.x, e.N) < s12_wrap(e.kp.x, e.N)) ? 1 : 0;
+    int first = earlierSide(e);
     for (int row = 0; row < 2; ++row) {
         float fr = float(row);
         float D = ins + u * (1.3 + 2.4 * fr);
@@ -26,7 +20,7 @@ void style12(FxEdge e) {
             float pp = fxPeriodPx(kp, kc, D);
             float n = fxCellId(kp, kc, rng, D, 0.0);
             for (int j = -1; j <= 1; ++j) {
-                float id = s12_wrap(n + float(j), e.N) + 1000.0 * fr;
+                float id = loopCell(n + float(j), e.N) + 1000.0 * fr;
                 // The inner row is sparse.
                 if (row == 1 && h11(3.1 * id) < 0.6) continue;
                 vec2 q = cellAt(kp, kc, rng, dl, D, 0.0, n + float(j));

@@ -2,15 +2,10 @@
 // Marble Swirl: fills the slice with marble veins twisting around the unit box centre, frame line on top.
 // Reads lp, hm, keep, io and the colour slots; no markBase/clipIn, the fill itself is weighted by io.
 
-// Angle of v; the exact centre (v = 0) has no defined atan, so it gets angle 0 instead of a driver-dependent value.
-float s15_ang(vec2 v) {
-    return atan(v.y, (v.x == 0.0 && v.y == 0.0) ? 1.0 : v.x);
-}
-
 void style15(FxEdge e) {
     vec2 q = lp / hm;
     float r = length(q);
-    float a = s15_ang(q);
+    float a = angleOf(q);
 
     float tw = 2.4 / (r + 0.3) + 0.35 * t;
     float n = fbm(1.6 * q + vec2(0.05 * t, 0.0));

@@ -4,17 +4,12 @@
 
 const float s17_SLOTS = 160.0;
 
-// Angle of v; the exact centre (v = 0) has no defined atan, so it gets angle 0 instead of a driver-dependent value.
-float s17_ang(vec2 v) {
-    return atan(v.y, (v.x == 0.0 && v.y == 0.0) ? 1.0 : v.x);
-}
-
 void style17(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.6 * hw, c1, 0.6);
     markBase();
 
     float r = length(lp);
-    float a = s17_ang(lp);
+    float a = angleOf(lp);
     float R = 0.5 * hm * (1.0 + 0.04 * sin(3.0 * t));
 
     neon(abs(r - R), 1.5 * hw, c0, 1.2);

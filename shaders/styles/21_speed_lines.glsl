@@ -4,16 +4,11 @@
 
 const float s21_SLOTS = 220.0;
 
-// Angle of v; the exact centre (v = 0) has no defined atan, so it gets angle 0 instead of a driver-dependent value.
-float s21_ang(vec2 v) {
-    return atan(v.y, (v.x == 0.0 && v.y == 0.0) ? 1.0 : v.x);
-}
-
 void style21(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.7 * hw, c0, 0.8);
     markBase();
 
-    float a = s21_ang(lp);
+    float a = angleOf(lp);
     float i0 = floor((a / 6.2831853 + 0.5) * s21_SLOTS);
     float tq = floor(12.0 * t);
 
