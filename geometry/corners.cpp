@@ -23,15 +23,17 @@ Vec2 toF(D2 p) {
 CornerFit fitVertex(Vec2 pf, Vec2 vf, Vec2 qf, double r) {
     CornerFit fit;
     fit.tangentIn = fit.mid = fit.tangentOut = vf;
-    if (!(r > 0.05)) return fit;
     const D2 p = toD(pf), v = toD(vf), q = toD(qf);
     const double a = std::hypot(v.x - p.x, v.y - p.y);
     const double b = std::hypot(q.x - v.x, q.y - v.y);
+    // A vanishing edge leaves the turn undefined: keep the vertex a corner.
     if (!(a > 0.001) || !(b > 0.001)) return fit;
     const D2 u{(v.x - p.x) / a, (v.y - p.y) / a};
     const D2 w{(q.x - v.x) / b, (q.y - v.y) / b};
     const double t = std::atan2(u.x * w.y - u.y * w.x, u.x * w.x + u.y * w.y);
     const double at = std::fabs(t);
+    fit.shallow = at < kShallowTurn;
+    if (fit.shallow || !(r > 0.05)) return fit;
     if (!(at > 0.03 && at < 3.05)) return fit;
     const double tanHalf = std::tan(at * 0.5);
     const double ell = std::min(0.5 * std::min(a, b), r * tanHalf);
@@ -76,11 +78,18 @@ std::vector<OutlinePiece> fitCorners(const Ring& ring, float cornerRadius) {
     for (size_t k = 0; k < n; ++k)
         fits[k] = fitVertex(ring[(k + n - 1) % n], ring[k], ring[(k + 1) % n], double(cornerRadius));
 
+    // Start at the first real corner, if there is one.
+    size_t first = 0;
+    while (first < n && fits[first].shallow) ++first;
+    if (first == n) first = 0;
+
     pieces.reserve(3 * n);
-    for (size_t k = 0; k < n; ++k) {
-        const int32_t side = int32_t(k);
+    int32_t side = -1;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t k = (first + i) % n;
         const CornerFit& here = fits[k];
         const CornerFit& there = fits[(k + 1) % n];
+        if (i == 0 || !here.shallow) ++side;
         if (here.arc) pieces.push_back(arcHalf(here, here.mid, here.tangentOut, side));
         const Vec2 from = here.tangentOut;
         const Vec2 to = there.tangentIn;
@@ -89,6 +98,7 @@ std::vector<OutlinePiece> fitCorners(const Ring& ring, float cornerRadius) {
             straight.start = from;
             straight.end = to;
             straight.side = side;
+            straight.shallowEnd = there.shallow;
             pieces.push_back(straight);
         }
         if (there.arc) pieces.push_back(arcHalf(there, there.tangentIn, there.mid, side));

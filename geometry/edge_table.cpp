@@ -27,7 +27,13 @@ void SliceGeom::packEdgeTable() {
             {p.trimStart, p.trimEnd, 0.0f, 0.0f},
         };
         std::copy(&head[0][0], &head[0][0] + 24, t);
-        // Texels 6 and 7 stay zero; 8 to 15 hold the 32 neighbour slots.
+        // Texels 6 and 7: the run of a piece between shallow vertices, zero
+        // elsewhere; 8 to 15 hold the 32 neighbour slots.
+        if ((p.flags & (kShallowStart | kShallowEnd)) != 0) {
+            const float run[8] = {p.runStart, p.runLength, p.runTrim, p.runTrims,
+                                  runCountStarts_[j], runCounts_[j], 0.0f, 0.0f};
+            std::copy(run, run + 8, t + 6 * 4);
+        }
         float* slots = t + 8 * 4;
         for (size_t k = 0; k < kMaxNeighbours; ++k) slots[k] = k < listed ? float(near[k]) : -1.0f;
     }

@@ -34,6 +34,9 @@ enum CornerBits : int32_t {
     kConvexEnd = 2,
     kArcStart = 4,
     kArcEnd = 8,
+    // The start / end is a shallow vertex: no corner, the side runs on.
+    kShallowStart = 16,
+    kShallowEnd = 32,
 };
 
 struct Primitive {
@@ -56,6 +59,17 @@ struct Primitive {
     float trimStart = 0.0f;
     float trimEnd = 0.0f;
     float innerExtent = 0.0f;
+    // Straight pieces joined by shallow vertices form a run that the pattern
+    // treats as one straight side. Set only with kShallowStart or kShallowEnd:
+    // px along the run to this piece's start, the run's length, and the mitre
+    // trims summed over the run's pieces before this one and over the whole
+    // run (a line D px inside is that many times D shorter). A run closing on
+    // itself is laid out three times over, this loop in the middle, so that it
+    // has no ends anywhere near.
+    float runStart = 0.0f;
+    float runLength = 0.0f;
+    float runTrim = 0.0f;
+    float runTrims = 0.0f;
 };
 
 } // namespace fx

@@ -42,6 +42,8 @@ void SliceGeom::clear() {
     neighbours_.clear();
     countStarts_.clear();
     counts_.clear();
+    runCountStarts_.clear();
+    runCounts_.clear();
     ringPeriods_.clear();
     edgeTable_.clear();
     period_ = 0.0f;
@@ -155,6 +157,8 @@ void SliceGeom::addRing(const Ring& ring, float cornerRadius, int32_t unit, Unit
         if (cross(ox, oy, nx, ny) >= -0.0001) p.flags |= kConvexEnd;
         if (p.isArc || prev.isArc) p.flags |= kArcStart;
         if (p.isArc || next.isArc) p.flags |= kArcEnd;
+        if (pieces[(k + n - 1) % n].shallowEnd) p.flags |= kShallowStart;
+        if (pieces[k].shallowEnd) p.flags |= kShallowEnd;
         p.trimStart = (p.isArc || prev.isArc) ? 0.0f : trimBetween(px, py, ox, oy);
         p.trimEnd = (p.isArc || next.isArc) ? 0.0f : trimBetween(ox, oy, nx, ny);
 
@@ -163,6 +167,50 @@ void SliceGeom::addRing(const Ring& ring, float cornerRadius, int32_t unit, Unit
         box.minY = std::min({box.minY, p.a.y - g, p.b.y - g});
         box.maxX = std::max({box.maxX, p.a.x + g, p.b.x + g});
         box.maxY = std::max({box.maxY, p.a.y + g, p.b.y + g});
+    }
+    layOutRuns(primitives_.data() + t, n);
+}
+
+void SliceGeom::layOutRuns(Primitive* ring, size_t n) {
+    auto trims = [](const Primitive& p) { return double(p.trimStart) + double(p.trimEnd); };
+    // A ring that is all one run: the pieces start at no corner, so lay the
+    // loop out between a copy before and one after it.
+    if (std::all_of(ring, ring + n, [](const Primitive& p) { return (p.flags & kShallowEnd) != 0; })) {
+        double length = 0.0, trim = 0.0;
+        for (size_t k = 0; k < n; ++k) length += double(ring[k].length), trim += trims(ring[k]);
+        double s = length, t = trim;
+        for (size_t k = 0; k < n; ++k) {
+            Primitive& p = ring[k];
+            p.runStart = float(s);
+            p.runLength = float(3.0 * length);
+            p.runTrim = float(t);
+            p.runTrims = float(3.0 * trim);
+            s += double(p.length);
+            t += trims(p);
+        }
+        return;
+    }
+    // Otherwise the ring starts at a real corner, so no run wraps past its end.
+    for (size_t first = 0; first < n;) {
+        size_t end = first + 1;
+        if ((ring[first].flags & kShallowEnd) == 0) {
+            first = end;
+            continue;
+        }
+        while (end < n && (ring[end - 1].flags & kShallowEnd) != 0) ++end;
+        double length = 0.0, trim = 0.0;
+        for (size_t k = first; k < end; ++k) length += double(ring[k].length), trim += trims(ring[k]);
+        double s = 0.0, t = 0.0;
+        for (size_t k = first; k < end; ++k) {
+            Primitive& p = ring[k];
+            p.runStart = float(s);
+            p.runLength = float(length);
+            p.runTrim = float(t);
+            p.runTrims = float(trim);
+            s += double(p.length);
+            t += trims(p);
+        }
+        first = end;
     }
 }
 
@@ -173,6 +221,8 @@ void SliceGeom::buildEdgeTable(float periodPx) {
     const size_t count = primitives_.size();
     countStarts_.assign(count, 0.0f);
     counts_.assign(count, 0.0f);
+    runCountStarts_.assign(count, 0.0f);
+    runCounts_.assign(count, 0.0f);
     ringPeriods_.assign(sideLengths_.size(), 1.0f);
 
     // Rings are consecutive runs of primitives sharing `ringFirst`.
@@ -200,9 +250,15 @@ void SliceGeom::buildEdgeTable(float periodPx) {
 
         double running = 0.0;
         for (size_t j = first; j < end; ++j) {
-            const double c = density[size_t(primitives_[j].side)] * double(primitives_[j].length);
+            const Primitive& p = primitives_[j];
+            const double rate = density[size_t(p.side)];
+            const double c = rate * double(p.length);
             countStarts_[j] = float(running);
             counts_[j] = float(c);
+            if ((p.flags & (kShallowStart | kShallowEnd)) != 0) {
+                runCountStarts_[j] = float(running - rate * double(p.runStart));
+                runCounts_[j] = float(rate * double(p.runLength));
+            }
             running += c;
         }
         first = end;

@@ -95,6 +95,10 @@ public:
     const std::vector<float>& countStarts() const { return countStarts_; }
     const std::vector<float>& counts() const { return counts_; }
     const std::vector<float>& ringPeriods() const { return ringPeriods_; }
+    // Per primitive of a run (Primitive::runStart): the pattern number where
+    // its run starts, on this primitive's count scale, and the run's count.
+    const std::vector<float>& runCountStarts() const { return runCountStarts_; }
+    const std::vector<float>& runCounts() const { return runCounts_; }
     float period() const { return period_; }
 
     // The edge table rows in use, 4 floats per texel, zero-padded to whole
@@ -116,6 +120,8 @@ public:
 
 private:
     void addRing(const Ring& ring, float cornerRadius, int32_t unit, UnitBounds& box);
+    // The run fields of the `n` primitives of one ring, from their flags and trims.
+    static void layOutRuns(Primitive* ring, size_t n);
     void clear();
     void packEdgeTable();
     void clearBands();
@@ -129,6 +135,8 @@ private:
     std::vector<float> countStarts_;
     std::vector<float> counts_;
     std::vector<float> ringPeriods_;
+    std::vector<float> runCountStarts_;
+    std::vector<float> runCounts_;
     float period_ = 0.0f;
     std::vector<float> edgeTable_;
     size_t bandInstanceCount_ = 0;

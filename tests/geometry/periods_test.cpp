@@ -73,6 +73,143 @@ TEST(PatternPeriods, PeriodFloorAndRebuildWithoutTouchingPrimitives) {
     }
 }
 
+// Curves given as many short edges (a round screen, an ellipse, a screen with one
+// rounded side) carry their pattern like one long side: its whole number of
+// periods spread over the run, no count lost to sides shorter than P / 2, and
+// the ring starting at a real corner so that every corner keeps a whole number.
+// Polygons with real corners keep one side per edge.
+Ring ellipse(float cx, float cy, float rx, float ry, int points) {
+    Ring ring;
+    for (int k = 0; k < points; ++k) {
+        const float a = 6.2831853f * float(k) / float(points);
+        ring.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+    }
+    return ring;
+}
+
+TEST(PatternPeriods, ShallowVerticesJoinSidesIntoRuns) {
+    // A 300 x 200 screen whose right side bulges out as 12 short edges; its first
+    // point lies on the bulge, so the ring has to start elsewhere.
+    Ring bulge;
+    for (int k = 6; k >= -6; --k) {
+        const float a = 0.1f * float(k);
+        bulge.push_back({400 + 150 * std::cos(a) - 120, 300 + 150 * std::sin(a)});
+    }
+    Ring dee(bulge.begin() + 6, bulge.end());
+    dee.push_back({100, bulge.back().y});
+    dee.push_back({100, bulge.front().y});
+    dee.insert(dee.end(), bulge.begin(), bulge.begin() + 6);
+    struct Case {
+        const char* what;
+        Ring ring;
+        float radius;
+        size_t sides;
+    };
+    const Case cases[] = {
+        {"circle of 64 points, radius 130", ellipse(500, 400, 130, 130, 64), 0, 1},
+        {"the circle with a corner radius: no arcs on it", ellipse(500, 400, 130, 130, 64), 20, 1},
+        {"ellipse of 48 points", ellipse(500, 400, 200, 100, 48), 0, 1},
+        {"screen with a rounded side", dee, 0, 4},
+        {"regular 16-gon: real corners", ellipse(500, 400, 130, 130, 16), 0, 16},
+        {"hexagon", ellipse(500, 400, 130, 130, 6), 0, 6},
+    };
+    const float P = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SliceGeom g = build({c.ring}, c.radius, P);
+        const auto& prims = g.primitives();
+        ASSERT_FALSE(prims.empty());
+        ASSERT_EQ(g.sideLengths()[0].size(), c.sides);
+        if (c.sides == 1) {
+            EXPECT_TRUE(std::none_of(prims.begin(), prims.end(), [](const Primitive& p) { return p.isArc; }));
+        }
+        double total = 0;
+        for (float L : g.sideLengths()[0]) total += std::floor(L / P + 0.5);
+        EXPECT_EQ(g.ringPeriods()[0], float(std::max(1.0, total)));
+        // Rounding per side loses at most half a period per side, never a curve's periods.
+        EXPECT_LE(std::fabs(g.ringPeriods()[0] - prims[0].ringLength / P), 0.5f * float(c.sides));
+        for (size_t j = 0; j < prims.size(); ++j) {
+            const Primitive& p = prims[j];
+            const Primitive& prev = prims[size_t(p.prev)];
+            if (c.sides == 1) {
+                EXPECT_NE(p.flags & kShallowStart, 0) << j << ": a closed curve has no corner";
+            } else if (prev.side != p.side) {
+                // A side starts at a real corner, where its count is whole.
+                EXPECT_EQ(p.flags & kShallowStart, 0) << j;
+                EXPECT_NEAR(g.countStarts()[j], std::round(g.countStarts()[j]), 1e-4) << j;
+            } else {
+                EXPECT_NE(p.flags & (kShallowStart | kArcStart), 0) << j;
+            }
+        }
+        EXPECT_EQ(prims[0].flags & kShallowStart, c.sides == 1 ? kShallowStart : 0) << "starts at a real corner";
+    }
+}
+
+TEST(PatternPeriods, RunsCarryTheirLengthTrimsAndCounts) {
+    const float P = 40;
+    {
+        // A closed run is laid out three times over, with this loop in the middle.
+        const Ring circle = ellipse(500, 400, 130, 130, 64);
+        const SliceGeom g = build({circle}, 0, P);
+        const auto& prims = g.primitives();
+        ASSERT_EQ(prims.size(), 64u);
+        const float L = prims[0].ringLength, N = g.ringPeriods()[0];
+        EXPECT_EQ(N, std::floor(L / P + 0.5f));
+        double trims = 0;
+        for (const Primitive& p : prims) trims += double(p.trimStart) + p.trimEnd;
+        EXPECT_NEAR(trims, 6.2831853, 0.01) << "a line D px inside a circle is 2 pi D shorter";
+        for (size_t j = 0; j < prims.size(); ++j) {
+            const Primitive& p = prims[j];
+            EXPECT_NEAR(p.runStart, L + p.s0, 1e-3f * L) << j;
+            EXPECT_NEAR(p.runLength, 3 * L, 1e-3f * L) << j;
+            EXPECT_NEAR(p.runTrims, 3 * trims, 1e-3) << j;
+            EXPECT_NEAR(g.runCountStarts()[j], -N, 1e-3f) << j;
+            EXPECT_NEAR(g.runCounts()[j], 3 * N, 1e-3f) << j;
+        }
+        // Texels 6 and 7 of a run piece hold the run.
+        const float* t = g.edgeTableData().data() + 16 * 4 * 5 + 6 * 4;
+        EXPECT_FLOAT_EQ(t[0], prims[5].runStart);
+        EXPECT_FLOAT_EQ(t[1], prims[5].runLength);
+        EXPECT_FLOAT_EQ(t[2], prims[5].runTrim);
+        EXPECT_FLOAT_EQ(t[3], prims[5].runTrims);
+        EXPECT_FLOAT_EQ(t[4], g.runCountStarts()[5]);
+        EXPECT_FLOAT_EQ(t[5], g.runCounts()[5]);
+    }
+    {
+        // A side bent twice by 10 degrees: one run of three pieces between two real corners.
+        const float a = 0.17453293f;
+        Ring bent{{100, 100}, {300, 100}, {300 + 100 * std::cos(a), 100 + 100 * std::sin(a)}};
+        bent.push_back({bent[2].x + 100 * std::cos(2 * a), bent[2].y + 100 * std::sin(2 * a)});
+        bent.push_back({100, 400});
+        const SliceGeom g = build({bent}, 0, P);
+        const auto& prims = g.primitives();
+        ASSERT_EQ(prims.size(), 5u);
+        ASSERT_EQ(g.sideLengths()[0].size(), 3u);
+        const float run = prims[0].length + prims[1].length + prims[2].length;
+        const float trims = prims[0].trimStart + prims[0].trimEnd + prims[1].trimStart + prims[1].trimEnd +
+                            prims[2].trimStart + prims[2].trimEnd;
+        float s = 0, t = 0;
+        for (size_t j = 0; j < 3; ++j) {
+            EXPECT_EQ(prims[j].side, 0);
+            EXPECT_NEAR(prims[j].runStart, s, 1e-3f);
+            EXPECT_NEAR(prims[j].runLength, run, 1e-3f);
+            EXPECT_NEAR(prims[j].runTrim, t, 1e-5f);
+            EXPECT_NEAR(prims[j].runTrims, trims, 1e-5f);
+            EXPECT_NEAR(prims[j].trimEnd, j < 2 ? std::tan(a / 2) : prims[j].trimEnd, 1e-5f) << "mitres kept";
+            EXPECT_NEAR(g.runCountStarts()[j], 0.0f, 1e-4f);
+            EXPECT_NEAR(g.runCounts()[j], std::floor(run / P + 0.5f), 1e-4f);
+            s += prims[j].length;
+            t += prims[j].trimStart + prims[j].trimEnd;
+        }
+        EXPECT_EQ(prims[0].flags & (kShallowStart | kShallowEnd), kShallowEnd);
+        EXPECT_EQ(prims[1].flags & (kShallowStart | kShallowEnd), kShallowStart | kShallowEnd);
+        EXPECT_EQ(prims[2].flags & (kShallowStart | kShallowEnd), kShallowStart);
+        // Pieces outside runs keep texels 6 and 7 empty.
+        const float* t3 = g.edgeTableData().data() + 16 * 4 * 3 + 6 * 4;
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(t3[i], 0.0f) << i;
+    }
+}
+
 // A random outline: star-shaped (simple) or free (self-intersecting).
 Ring randomRing(std::mt19937& rng, bool simple) {
     std::uniform_real_distribution<float> unit(0, 1);
