@@ -54,6 +54,57 @@ float fxCross(vec2 a, vec2 b) {
     return a.x * b.y - a.y * b.x;
 }
 
+// p in the frame of straight primitive (texel 0 `o`, length `len`): x along it
+// from its start, y towards its solid side.
+vec2 fxAlong(vec2 p, vec4 o, float len) {
+    vec2 dir = (o.zw - o.xy) / max(len, 0.0001);
+    return vec2(dot(p - o.xy, dir), dot(p - o.xy, vec2(-dir.y, dir.x)));
+}
+
+// A straight piece between shallow vertices reads its pattern as part of its run
+// (texels 6 and 7 of primitive j), which then acts as one straight side: kp and kc
+// of the run, s0 moved to the run's start. The place along it is fanned between the
+// piece's bisectors at shallow vertices, as an arc's is by angle, so it does not jump
+// where two pieces of the run meet, at any depth; at the pixel's own depth it is the
+// plain projection. kp.z comes in as px along the piece, dl is the depth.
+void fxRunSide(int j, int flags, float len, vec2 trims, float dl, inout vec4 kp, inout vec3 kc, inout float s0) {
+    vec4 r6 = fxET(16 * j + 6);
+    vec4 r7 = fxET(16 * j + 7);
+    float a = (flags & 16) != 0 ? trims.x : 0.0;
+    float b = (flags & 32) != 0 ? trims.y : 0.0;
+    float u = (kp.z - dl * a) / max(len - dl * (a + b), 0.001);
+    kc.x = r6.z + trims.x - a + u * (a + b);
+    kc.y = r6.w - kc.x;
+    kc.z = 0.0;
+    s0 -= r6.x;
+    kp = vec4(r7.x, r7.y, r6.x + u * len, r6.y);
+}
+
+// Corner arc half (texels t0, t1, t4) seen from p: px along the arc from its start,
+// clamped to it, and the signed distance; off the arc's angle, its nearer end.
+vec2 fxArcAt(vec2 p, vec4 t0, vec4 t1, vec4 t4) {
+    float r = t4.z;
+    float w = t4.w;
+    vec2 c = t4.xy;
+    vec2 a = t0.xy;
+    vec2 b = t0.zw;
+    vec2 v = p - c;
+    float lv = max(length(v), 0.0001);
+    float sweep = max(t1.y / r, 0.0001);
+    float th;
+    float d;
+    if (w * fxCross(a - c, v) >= 0.0 && w * fxCross(v, b - c) >= 0.0) {
+        th = acos(clamp(dot(a - c, v) / (r * lv), -1.0, 1.0));
+        d = w * (r - lv);
+    } else {
+        float da = length(p - a);
+        float db = length(p - b);
+        th = da < db ? 0.0 : sweep;
+        d = (w * (r - lv) >= 0.0 ? 1.0 : -1.0) * min(da, db);
+    }
+    return vec2(clamp(th, 0.0, sweep) * r, d);
+}
+
 float fxKof(vec4 kp, vec3 kc, float depth) {
     return kp.x + kp.y * clamp((kp.z - depth * kc.x) / max(kp.w - depth * (kc.x + kc.y), 0.001), 0.0, 1.0);
 }
@@ -276,43 +327,30 @@ bool fxEdge(out FxEdge e) {
     bool arc = t4.z > 0.0;
 
     if (arc) {
-        float r = t4.z;
-        float w = t4.w;
-        vec2 c = t4.xy;
-        vec2 v = p - c;
-        float lv = max(length(v), 0.0001);
-        float sweep = max(t1.y / r, 0.0001);
-        float th;
-        float d;
-        if (w * fxCross(a - c, v) >= 0.0 && w * fxCross(v, b - c) >= 0.0) {
-            th = acos(clamp(dot(a - c, v) / (r * lv), -1.0, 1.0));
-            d = w * (r - lv);
-        } else {
-            float da = length(p - a);
-            float db = length(p - b);
-            th = da < db ? 0.0 : sweep;
-            d = (w * (r - lv) >= 0.0 ? 1.0 : -1.0) * min(da, db);
-        }
-        e.kp.z = clamp(th, 0.0, sweep) * r;
-        e.kc.z = w * sweep; // the arc inside a convex corner shortens with depth
-        e.d = d;
-        e.d1 = d;
+        vec2 ad = fxArcAt(p, t0, t1, t4);
+        e.kp.z = ad.x;
+        e.kc.z = t4.w * max(t1.y / t4.z, 0.0001); // the arc inside a convex corner shortens with depth
+        e.d = ad.y;
+        e.d1 = ad.y;
     } else {
-        float len = max(t1.y, 0.0001);
-        vec2 dir = (b - a) / len;
-        vec2 nrm = vec2(-dir.y, dir.x);
-        float dl = dot(p - a, nrm);
-        float tt = dot(p - a, dir);
+        vec2 td = fxAlong(p, t0, t1.y);
+        float tt = td.x;
+        float dl = td.y;
         e.d = dl;
         e.d1 = dl;
         e.kp.z = tt;
         e.kc = vec3(t5.x, t5.y, 0.0);
-        if ((flags & 4) == 0) e.rng.x = t1.z;
-        if ((flags & 8) == 0) e.rng.y = t1.z + t1.w;
+        // Ends at corner arcs and at shallow vertices leave the side's pattern open.
+        if ((flags & 20) == 0) e.rng.x = t1.z;
+        if ((flags & 40) == 0) e.rng.y = t1.z + t1.w;
         bool atEnd = tt > 0.5 * t1.y;
         bool beyond = tt < 0.0 || tt > t1.y;
         vec2 V = atEnd ? b : a;
         bool joinsArc = atEnd ? (flags & 8) != 0 : (flags & 4) != 0;
+        // At a shallow vertex there is no corner: beyond the end the owner's
+        // own line is the mitred distance, and the run carries the pattern on.
+        bool shallow = atEnd ? (flags & 32) != 0 : (flags & 16) != 0;
+        bool own = true;
         if (joinsArc) {
             // The arc owns the area beyond this end; only stray corner pixels land here.
             if (beyond) {
@@ -320,7 +358,7 @@ bool fxEdge(out FxEdge e) {
                 e.d1 = e.d;
                 e.kp.z = clamp(tt, 0.0, t1.y);
             }
-        } else {
+        } else if (!shallow) {
             int o = int((atEnd ? t2.y : t2.x) + 0.5);
             bool convex = atEnd ? (flags & 2) != 0 : (flags & 1) != 0;
             vec4 o0 = fxET(16 * o);
@@ -328,24 +366,29 @@ bool fxEdge(out FxEdge e) {
             vec4 o2 = fxET(16 * o + 2);
             vec4 o3 = fxET(16 * o + 3);
             vec4 o5 = fxET(16 * o + 5);
-            vec2 odir = (o0.zw - o0.xy) / max(o1.y, 0.0001);
-            float odl = dot(p - o0.xy, vec2(-odir.y, odir.x));
-            float ott = dot(p - o0.xy, odir);
-            vec4 okp = vec4(o1.z, o1.w, ott, o1.y);
+            vec2 otd = fxAlong(p, o0, o1.y);
+            float odl = otd.y;
+            vec4 okp = vec4(o1.z, o1.w, otd.x, o1.y);
             vec3 okc = vec3(o5.x, o5.y, 0.0);
             float os0 = o1.x;
+            int oflags = int(o2.z + 0.5);
             // Ring seam: read the neighbour across the ring's start as if the
             // ring carried on, so positions stay continuous.
+            float seamL = 0.0;
+            float seamN = 0.0;
             if (atEnd && o < me) {
-                os0 += t3.x;
-                okp.x += t3.y;
+                seamL = t3.x;
+                seamN = t3.y;
             }
             if (!atEnd && o > me) {
-                os0 -= t3.x;
-                okp.x -= t3.y;
+                seamL = -t3.x;
+                seamN = -t3.y;
             }
-            int oflags = int(o2.z + 0.5);
-            vec2 orng = vec2((oflags & 4) == 0 ? okp.x : -1e9, (oflags & 8) == 0 ? okp.x + okp.y : 1e9);
+            float oc0 = o1.z + seamN;
+            vec2 orng = vec2((oflags & 20) == 0 ? oc0 : -1e9, (oflags & 40) == 0 ? oc0 + o1.w : 1e9);
+            if ((oflags & 48) != 0) fxRunSide(o, oflags, o1.y, o5.xy, odl, okp, okc, os0);
+            okp.x += seamN;
+            os0 += seamL;
             e.has2 = true;
             e.cvx = convex;
             e.kp2 = okp;
@@ -356,6 +399,8 @@ bool fxEdge(out FxEdge e) {
                 bool other = convex ? odl < dl : odl > dl;
                 e.d = convex ? min(dl, odl) : max(dl, odl); // the mitred corner
                 if (other) {
+                    if ((flags & 48) != 0) fxRunSide(me, flags, t1.y, t5.xy, dl, e.kp, e.kc, s0);
+                    own = false;
                     e.kp2 = e.kp;
                     e.kc2 = e.kc;
                     e.d2 = dl;
@@ -369,6 +414,7 @@ bool fxEdge(out FxEdge e) {
                 }
             }
         }
+        if (own && (flags & 48) != 0) fxRunSide(me, flags, t1.y, t5.xy, dl, e.kp, e.kc, s0);
     }
 
     e.corner = arc ? 0.0 : max(min(e.kp.z, e.kp.w - e.kp.z), 0.0);
@@ -380,4 +426,142 @@ bool fxEdge(out FxEdge e) {
     e.unit = vIdx.y;
     e.uv = fxUnit(vIdx.y);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Rivals: where two sides that do not meet at a corner share a border (the two
+// sides of a strip, the two sides of a star's arm away from its tip), a style
+// that fills the slice blends their patterns across it, as it blends the two
+// sides of a corner. Not part of the ownership test: only styles that ask pay.
+
+// What primitive j gives pixel p when it owns it, away from its corners: the
+// pattern parameters and the signed distance as FxEdge has them, and the
+// pattern total of its ring.
+struct FxSide {
+    vec4 kp;
+    vec3 kc;
+    vec2 rng;
+    float d;
+    float N;
+};
+
+FxSide fxSideAt(int j, vec2 p) {
+    vec4 t0 = fxET(16 * j);
+    vec4 t1 = fxET(16 * j + 1);
+    vec4 t2 = fxET(16 * j + 2);
+    vec4 t4 = fxET(16 * j + 4);
+    FxSide r;
+    r.N = max(fxET(16 * j + 3).y, 0.001);
+    r.kp = vec4(t1.z, t1.w, 0.0, t1.y);
+    r.rng = vec2(-1e9, 1e9);
+    if (t4.z > 0.0) {
+        vec2 ad = fxArcAt(p, t0, t1, t4);
+        r.kp.z = ad.x;
+        r.kc = vec3(0.0, 0.0, t4.w * max(t1.y / t4.z, 0.0001));
+        r.d = ad.y;
+        return r;
+    }
+    int flags = int(t2.z + 0.5);
+    vec4 t5 = fxET(16 * j + 5);
+    vec2 td = fxAlong(p, t0, t1.y);
+    r.kp.z = td.x;
+    r.kc = vec3(t5.x, t5.y, 0.0);
+    r.d = td.y;
+    if ((flags & 20) == 0) r.rng.x = t1.z;
+    if ((flags & 40) == 0) r.rng.y = t1.z + t1.w;
+    float s0 = t1.x;
+    if ((flags & 48) != 0) fxRunSide(j, flags, t1.y, t5.xy, td.y, r.kp, r.kc, s0);
+    return r;
+}
+
+// The point of primitive (texels 0 and 4) nearest to p, and in zw the unit
+// normal there towards the solid side.
+vec4 fxFoot(vec2 p, vec4 o, vec4 oc) {
+    if (oc.z > 0.0) {
+        vec2 v = p - oc.xy;
+        vec2 f = dot(p - o.xy, p - o.xy) <= dot(p - o.zw, p - o.zw) ? o.xy : o.zw;
+        if (oc.w * fxCross(o.xy - oc.xy, v) >= 0.0 && oc.w * fxCross(v, o.zw - oc.xy) >= 0.0)
+            f = oc.xy + v / max(length(v), 1e-6) * oc.z;
+        return vec4(f, oc.w * (oc.xy - f) / oc.z);
+    }
+    vec2 ab = o.zw - o.xy;
+    vec2 n = vec2(-ab.y, ab.x) / max(length(ab), 1e-6);
+    return vec4(o.xy + ab * clamp(dot(p - o.xy, ab) / max(dot(ab, ab), 1e-8), 0.0, 1.0), n);
+}
+
+struct FxRival {
+    bool on;
+    int j;      // the rival primitive
+    int j2;     // the primitive of the corner's second side, -1 without one
+    float face; // 0 .. 1: how squarely the two nearest points face each other across the pixel
+    float dMe;  // px from the pixel to the owner
+    float dR;   // px to the rival
+    FxSide sd;
+};
+
+// The nearest primitive of the unit, other than the owner and the corner's
+// second side, that faces the owner (their normals at the points nearest to
+// the pixel more than about 100 degrees apart), within `reach` px of being as
+// near as the owner. Adjacent pieces of one curve or corner never face each
+// other so, and their patterns already run on without a seam.
+FxRival fxRival(FxEdge e, float reach) {
+    FxRival r;
+    r.on = false;
+    r.face = 0.0;
+    int me = int(vIdx.x + 0.5);
+    vec2 p = fxFragPx();
+    vec4 t0 = fxET(16 * me);
+    vec4 t2 = fxET(16 * me + 2);
+    vec4 fm = fxFoot(p, t0, fxET(16 * me + 4));
+    // The second side is the ring neighbour at the owner's nearer end (fxEdge).
+    r.j2 = -1;
+    if (e.has2) {
+        float len = fxET(16 * me + 1).y;
+        r.j2 = int((fxAlong(p, t0, len).x > 0.5 * len ? t2.y : t2.x) + 0.5);
+    }
+    r.dMe = length(fm.xy - p);
+    r.dR = r.dMe + reach;
+    int best = -1;
+    float bestCos = 0.0;
+    int u = int(vIdx.y + 0.5);
+    vec4 g0 = texelFetch(uGridTex, ivec2((2 * u) & 255, (2 * u) >> 8), 0);
+    bool grid = g0.z > 0.0;
+    int first = 0;
+    int count = min(int(t2.w + 0.5), 32);
+    if (grid) {
+        vec4 g1 = texelFetch(uGridTex, ivec2((2 * u + 1) & 255, (2 * u + 1) >> 8), 0);
+        int nx = max(int(g0.w + 0.5), 1);
+        int ny = max(int(g1.x + 0.5), 1);
+        vec2 cf = clamp(floor((p - g0.xy) * g0.z), vec2(0.0), vec2(float(nx - 1), float(ny - 1)));
+        int ci = int(g1.y + 0.5) + int(cf.y) * nx + int(cf.x);
+        vec4 cell = texelFetch(uCellTex, ivec2(ci & 2047, ci >> 11), 0);
+        first = int(cell.x + 0.5);
+        count = min(int(cell.y + 0.5), FX_CELL_LIST_MAX);
+    }
+    for (int n = 0; n < count; ++n) {
+        int j;
+        if (grid) {
+            int li = first + n;
+            j = int(texelFetch(uListTex, ivec2(li & 2047, li >> 11), 0).x + 0.5);
+        } else {
+            float slot = fxET(16 * me + 8 + (n >> 2))[n & 3];
+            if (slot < -0.5) continue;
+            j = int(slot + 0.5);
+        }
+        if (j == me || j == r.j2) continue;
+        vec4 fj = fxFoot(p, fxET(16 * j), fxET(16 * j + 4));
+        float dj = length(fj.xy - p);
+        if (dj >= r.dR) continue;
+        float c = dot(fm.zw, fj.zw);
+        if (c > -0.2) continue;
+        best = j;
+        bestCos = c;
+        r.dR = dj;
+    }
+    if (best < 0) return r;
+    r.on = true;
+    r.j = best;
+    r.face = smoothstep(-0.2, -0.5, bestCos);
+    r.sd = fxSideAt(best, p);
+    return r;
 }

@@ -316,8 +316,29 @@ float fireAt(FxEdge e, float base, float Hh, float tt, float seed) {
     if (e.has2) {
         // Both sides burn near a corner, blended by how far apart their lines are.
         float w = 0.5 + 0.5 * smoothstep(0.0, max(0.4 * Hh, 1e-3), abs(e.d1 - e.d2));
-        if (w < 0.999) f = mix(fireF(kOf(e.kp2), e.N, e.d2 - base, Hh, tt, seed), f, w);
+        // Past a concave corner the second side's line runs on inside the slice; its
+        // flames must not rise from there as a bright line, so they burn at the
+        // owner's depth where that is the deeper one.
+        float d2 = e.cvx ? e.d2 : max(e.d1, e.d2);
+        if (w < 0.999) f = mix(fireF(kOf(e.kp2), e.N, d2 - base, Hh, tt, seed), f, w);
     }
+    return f;
+}
+
+// How much of its own pattern the owner keeps against a rival (fxRival): half
+// where their territories meet, all of it `band` px in, and all of it against a
+// rival that barely faces it, whose pattern runs on from the owner's anyway.
+float rivalKeep(FxRival r, float band) {
+    if (!r.on) return 1.0;
+    return 1.0 - r.face * (0.5 - 0.5 * smoothstep(0.0, max(band, 1e-3), r.dR - r.dMe));
+}
+
+// fireAt, blended near the border with a rival side as near a corner.
+float fireAt(FxEdge e, FxRival r, float base, float Hh, float tt, float seed) {
+    float f = fireAt(e, base, Hh, tt, seed);
+    float w = rivalKeep(r, 0.4 * Hh);
+    // The rival's flames burn at the true distance to it: past its ends its line is no outline.
+    if (w < 0.999) f = mix(fireF(kOf(r.sd.kp), r.sd.N, sign(r.sd.d) * r.dR - base, Hh, tt, seed), f, w);
     return f;
 }
 
@@ -337,13 +358,34 @@ float edgeNoise(FxEdge e, float y, float sy, float tt, float seed, float cells) 
     return n;
 }
 
+// edgeNoise, blended near the border with a rival side as near a corner.
+float edgeNoise(FxEdge e, FxRival r, float y, float sy, float tt, float seed, float cells) {
+    float n = edgeNoise(e, y, sy, tt, seed, cells);
+    float w = rivalKeep(r, 0.6 * max(y, 8.0));
+    if (w < 0.999) {
+        float per = max(floor(r.sd.N * cells + 0.5), 1.0);
+        n = mix(pfbm(vec2(kOf(r.sd.kp) * cells + 7.13 * seed, sy - tt), per), n, w);
+    }
+    return n;
+}
+
+float fogOf(float n, float y, float sy) {
+    float r = 1.0 - abs(2.0 * n - 1.0); // ridged
+    return r * exp(-2.4 * sy) * clamp(y + 2.0, 0.0, 1.0);
+}
+
 float fogAt(FxEdge e, float base, float Hh, float tt, float seed) {
     float y = e.d - base;
     if (y < -2.0 || y > 1.3 * Hh) return 0.0;
     float sy = max(y, 0.0) / max(Hh, 1.0);
-    float n = edgeNoise(e, y, 2.4 * sy, 2.6 * tt, seed, 3.0);
-    float r = 1.0 - abs(2.0 * n - 1.0); // ridged
-    return r * exp(-2.4 * sy) * clamp(y + 2.0, 0.0, 1.0);
+    return fogOf(edgeNoise(e, y, 2.4 * sy, 2.6 * tt, seed, 3.0), y, sy);
+}
+
+float fogAt(FxEdge e, FxRival r, float base, float Hh, float tt, float seed) {
+    float y = e.d - base;
+    if (y < -2.0 || y > 1.3 * Hh) return 0.0;
+    float sy = max(y, 0.0) / max(Hh, 1.0);
+    return fogOf(edgeNoise(e, r, y, 2.4 * sy, 2.6 * tt, seed, 3.0), y, sy);
 }
 
 float boltY(float i, float per, float tq, float seed, float amp) {

@@ -16,14 +16,17 @@ void style01(FxEdge e) {
         deep = mix(vec3(0.8, 0.08, 0.0), vec3(0.05, 0.2, 0.9), w);
     }
 
+    // Where the flames of two sides that share no corner meet (across a strip, along a star's
+    // arm), both owners blend both sides' flames, or a seam would run along the border.
+    float y = e.d - ins;
+    FxRival rv = fxRival(e, max(0.4 * Hf, st == 9 ? 0.6 * max(y, 8.0) : 0.0));
     // The second side's flames follow its endless line, so beyond a convex corner they would burn
     // outside the slice as spikes along the extended sides; the true depth cuts them at the flame base.
-    float f = fireAt(e, ins, Hf, te, float(st)) * clamp(e.d - ins + 1.0, 0.0, 1.0);
+    float f = fireAt(e, rv, ins, Hf, te, float(st)) * clamp(e.d - ins + 1.0, 0.0, 1.0);
     float a = smoothstep(0.05, 0.5, f);
 
     if (st == 9) {
-        float y = e.d - ins;
-        float sm = edgeNoise(e, y, 1.3 * y / max(Hf, 1.0), 0.8 * te, 9.0, 1.5);
+        float sm = edgeNoise(e, rv, y, 1.3 * y / max(Hf, 1.0), 0.8 * te, 9.0, 1.5);
         // Smoke stays inside the frame line, cut softly like the flame base; ungated it would fill
         // the band's outer margin and end there in a hard edge.
         float wisp = 0.6 * smoothstep(0.55, 0.85, sm) * exp(-max(y, 0.0) / max(1.4 * Hf, 1.0)) * clamp(y + 1.0, 0.0, 1.0);

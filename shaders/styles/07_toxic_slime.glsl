@@ -1,29 +1,59 @@
 // styles: 7
 // Toxic Slime: a wobbling slime layer along the frame with drips that hang, breathe and let drops fall.
-// Reads the edge record and the common quantities; at most three drips per side, owning side plus the corner's second side.
+// Reads the edge record and the common quantities; at most three drips per side, for the owning side, the corner's
+// second side and a rival side across the slice (whose drips reach this far in thin slices).
 
 void style07(FxEdge e) {
     float bw = 2.0 * u * uSz.y;
     float y = e.d - ins;
-    float wob = edgeNoise(e, y, 0.12 * t, 0.0, 2.0, 1.6);
+    float Dd = ins + 0.6 * bw;
+    // The deepest a drip reaches: longest drip, a falling drop, its radius.
+    float reach = Dd + 1.45 * H + 5.2 * u * uSz.y;
+    FxRival rv = fxRival(e, max(reach - e.d, 0.6 * max(y, 8.0)));
+    float wob = edgeNoise(e, rv, y, 0.12 * t, 0.0, 2.0, 1.6);
     float sdS = max(y - bw * (0.65 + 0.7 * wob), -y - 2.0);
 
-    float Dd = ins + 0.6 * bw;
-    // smin is not associative: both owners of a corner must merge the two sides' drips in the same
-    // order, or a seam shows along the corner's bisector. The side that starts earlier goes first.
-    int first = earlierSide(e);
-    for (int it = 0; it < 2; ++it) {
-        if (it == 1 && !e.has2) break;
-        int si = it ^ first;
+    // smin is not associative: the owners on both sides of a border must merge the sides' drips
+    // in the same order, or a seam shows along it. Sides go by where they start along their
+    // outline (then by primitive), which both owners read alike.
+    int me = int(vIdx.x + 0.5);
+    vec2 keys[3];
+    keys[0] = vec2(loopCell(e.kp.x, e.N), float(me));
+    keys[1] = e.has2 ? vec2(loopCell(e.kp2.x, e.N), float(rv.j2)) : vec2(1e9);
+    keys[2] = rv.on ? vec2(loopCell(rv.sd.kp.x, rv.sd.N), float(rv.j)) : vec2(1e9);
+    vec2 last = vec2(-1e9);
+    for (int it = 0; it < 3; ++it) {
+        int si = -1;
+        vec2 next = vec2(1e9);
+        for (int k = 0; k < 3; ++k) {
+            vec2 c = keys[k];
+            bool after = c.x > last.x || (c.x == last.x && c.y > last.y);
+            bool before = c.x < next.x || (c.x == next.x && c.y < next.y);
+            if (c.x < 1e8 && after && before) {
+                si = k;
+                next = c;
+            }
+        }
+        if (si < 0) break;
+        last = next;
         vec4 kp;
         vec3 kc;
         vec2 rng;
         float dl;
-        sideOf(e, si, kp, kc, rng, dl);
+        float N = e.N;
+        if (si < 2) {
+            sideOf(e, si, kp, kc, rng, dl);
+        } else {
+            kp = rv.sd.kp;
+            kc = rv.sd.kc;
+            rng = rv.sd.rng;
+            dl = rv.sd.d;
+            N = rv.sd.N;
+        }
         float n = fxCellId(kp, kc, rng, Dd, 0.0);
         for (int j = -1; j <= 1; ++j) {
             float cn = n + float(j);
-            float c = loopCell(cn, e.N);
+            float c = loopCell(cn, N);
             vec2 q = cellAt(kp, kc, rng, dl, Dd, 0.0, cn);
             if (q.x > 9e4 || h11(1.37 * c + 5.0) < 0.18) continue;
             float dlen = H * (0.2 + 0.55 * h11(2.9 * c + 1.0)) * (0.7 + 0.3 * sin(0.6 * t * (0.5 + h11(7.1 * c)) + c));
@@ -41,6 +71,10 @@ void style07(FxEdge e) {
             sdS = smin(sdS, dd, 1.2 * r);
         }
     }
+    // The smooth union swells past the layer's outer edge beside a drip's root, and drips of
+    // the far side of a thin slice hang out through this one: neither may leave the slice, so
+    // the rim (0.18 u beyond sdS = 0) ends at the outline.
+    sdS = max(sdS, 0.18 * u - e.d);
 
     shape(sdS - 0.18 * u, c1, 0.15);
     shape(sdS + 0.2 * u, c0, 0.2);
