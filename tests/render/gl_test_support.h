@@ -24,19 +24,6 @@ private:
     Fn saved;
 };
 
-// Sets a plain value for the life of the scope.
-template <class T> class ValueSwap {
-public:
-    ValueSwap(T& value, T replacement) : slot(value), saved(value) { value = replacement; }
-    ~ValueSwap() { slot = saved; }
-    ValueSwap(const ValueSwap&) = delete;
-    ValueSwap& operator=(const ValueSwap&) = delete;
-
-private:
-    T& slot;
-    T saved;
-};
-
 // A driver that compiles in parallel, or one without the extension, on any
 // context: for the scope, `gl.parallelShaderCompile` is `parallel`, and while
 // `held` GL_COMPLETION_STATUS answers false for every program. Counts the
@@ -77,7 +64,7 @@ private:
     }
 
     PFNGLGETPROGRAMIVPROC savedEntry = gl.getProgramiv; // initialised before `swap` replaces it
-    ValueSwap<bool> flag;
+    TableSwap<bool> flag;
     TableSwap<PFNGLGETPROGRAMIVPROC> swap;
 };
 
