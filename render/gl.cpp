@@ -65,20 +65,6 @@ void appendInfoLog(std::string* log, const char* prefix, GLuint object, bool isS
     log->append(buffer);
 }
 
-// 0 when the stage fails; the failed shader is already deleted then.
-GLuint compileStage(GLenum stage, const char* source, const char* prefix, std::string* log) {
-    GLuint shader = gl.createShader(stage);
-    if (shader == 0) return 0;
-    gl.shaderSource(shader, 1, &source, nullptr);
-    gl.compileShader(shader);
-    GLint ok = GL_FALSE;
-    gl.getShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_FALSE) return shader;
-    appendInfoLog(log, prefix, shader, true);
-    gl.deleteShader(shader);
-    return 0;
-}
-
 // Issues a compile and asks nothing back; 0 when no shader name could be made.
 GLuint issueStage(GLenum stage, const char* source) {
     const GLuint shader = gl.createShader(stage);
@@ -86,6 +72,18 @@ GLuint issueStage(GLenum stage, const char* source) {
     gl.shaderSource(shader, 1, &source, nullptr);
     gl.compileShader(shader);
     return shader;
+}
+
+// 0 when the stage fails; the failed shader is already deleted then.
+GLuint compileStage(GLenum stage, const char* source, const char* prefix, std::string* log) {
+    const GLuint shader = issueStage(stage, source);
+    if (shader == 0) return 0;
+    GLint ok = GL_FALSE;
+    gl.getShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_FALSE) return shader;
+    appendInfoLog(log, prefix, shader, true);
+    gl.deleteShader(shader);
+    return 0;
 }
 
 bool offersParallelCompile(const GlFunctions& table) {
