@@ -58,8 +58,8 @@ std::string gridLayout(int columns, int rows, int w, int h) {
 // neighbours, where stopping the search early can matter.
 std::string roundLayout(int columns, int rows, int sides, int w, int h) {
     std::ostringstream x;
-    x << "<XmlState name=\"bench\"><ScreenSetup name=\"ScreenSetup\"><CurrentCompositionTextureSize width=\"" << w
-      << "\" height=\"" << h << "\"/><screens><Screen name=\"S\"><layers>\n";
+    x << "<XmlState name=\"bench\"><ScreenSetup name=\"ScreenSetup\"><CurrentCompositionTextureSize width=\""
+      << w << "\" height=\"" << h << "\"/><screens><Screen name=\"S\"><layers>\n";
     const float cw = static_cast<float>(w) / columns, ch = static_cast<float>(h) / rows;
     const float radius = 0.4f * std::min(cw, ch);
     for (int r = 0; r < rows; ++r)
@@ -67,8 +67,8 @@ std::string roundLayout(int columns, int rows, int sides, int w, int h) {
             x << "<Polygon uniqueId=\"" << r * columns + c << "\"><InputContour closed=\"1\"><points>";
             for (int k = 0; k < sides; ++k) {
                 const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(sides);
-                x << "<v x=\"" << (c + 0.5f) * cw + radius * std::cos(a) << "\" y=\"" << (r + 0.5f) * ch + radius * std::sin(a)
-                  << "\"/>";
+                x << "<v x=\"" << (c + 0.5f) * cw + radius * std::cos(a) << "\" y=\""
+                  << (r + 0.5f) * ch + radius * std::sin(a) << "\"/>";
             }
             x << "</points><segments>" << std::string(static_cast<size_t>(sides), 'L')
               << "</segments></InputContour></Polygon>\n";
@@ -138,7 +138,8 @@ const OwnershipVariant kOwnershipVariants[] = {
 int largestDifference(const fx::host::Image& a, const fx::host::Image& b) {
     if (a.rgba.size() != b.rgba.size()) return 256;
     int most = 0;
-    for (size_t i = 0; i < a.rgba.size(); ++i) most = std::max(most, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    for (size_t i = 0; i < a.rgba.size(); ++i)
+        most = std::max(most, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
     return most;
 }
 
@@ -177,7 +178,8 @@ bool timeOwnershipVariants(const std::string& stage, int w, int h, int style, bo
             const auto t0 = std::chrono::steady_clock::now();
             insts[v]->processFrame();
             last[v] = insts[v]->readPixels(); // waits for the frame to finish
-            round[v] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            round[v] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         }
         for (size_t v = 0; r > 0 && v < n; ++v) {
             ms[v].push_back(round[v]);
@@ -205,7 +207,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--layout") layout = v;
-        else if (a == "--ownership") ownershipRounds = std::max(0, std::atoi(v.c_str()));
+        else if (a == "--ownership")
+            ownershipRounds = std::max(0, std::atoi(v.c_str()));
         else if (a == "--size") std::sscanf(v.c_str(), "%dx%d", &w, &h);
         else if (a == "--frames") frames = std::max(1, std::atoi(v.c_str()));
         else if (a == "--styles") {
@@ -285,7 +288,8 @@ int main(int argc, char** argv) {
     // 3. Savings of the ownership test, on request: with the owners program
     // and with the first style's program, on the stage and on round slices.
     if (ownershipRounds > 0 && !styles.empty()) {
-        const std::filesystem::path rounds = std::filesystem::temp_directory_path() / "trellan-bench-round.xml";
+        const std::filesystem::path rounds =
+            std::filesystem::temp_directory_path() / "trellan-bench-round.xml";
         std::ofstream(rounds) << roundLayout(3, 2, 24, w, h);
         for (const std::string& file : {stage, rounds.string()}) {
             publish(file);

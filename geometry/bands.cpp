@@ -251,12 +251,15 @@ void settleQuadBox(SliceGeom::QuadBox& q) {
     double y0 = q.fromAcross, y1 = q.toAcross;
     bool room = lo < hi;
     auto keep = [&](double coef, double rhs) {
-        if (coef > 0.0) y1 = std::min(y1, rhs / coef);
-        else if (coef < 0.0) y0 = std::max(y0, rhs / coef);
-        else if (!(rhs >= 0.0)) room = false;
+        if (coef > 0.0)
+            y1 = std::min(y1, rhs / coef);
+        else if (coef < 0.0)
+            y0 = std::max(y0, rhs / coef);
+        else if (!(rhs >= 0.0))
+            room = false;
     };
-    if (cutFrom) keep(fl, hi - fc);             // start line before the far rectangle edge
-    if (cutTo) keep(-tl, tc - lo);              // end line after the near rectangle edge
+    if (cutFrom) keep(fl, hi - fc);               // start line before the far rectangle edge
+    if (cutTo) keep(-tl, tc - lo);                // end line after the near rectangle edge
     if (cutFrom && cutTo) keep(fl - tl, tc - fc); // start line before the end line
     if (!room || !(y1 > y0) || !std::isfinite(y0) || !std::isfinite(y1)) {
         q = QuadBox{};
@@ -435,6 +438,8 @@ void SliceGeom::buildBands(float innerReach, float outerReach) {
         settleQuadBox(q);
         // The band vertex shader floors the chord length the same way.
         const float chord = std::max(std::hypot(p.b.x - p.a.x, p.b.y - p.a.y), 0.0001f);
+        // One row per vertex attribute: iAB, iIdx, iExt, iEnds.
+        // clang-format off
         const float record[kBandInstanceFloats] = {
             p.a.x, p.a.y, p.b.x, p.b.y,
             float(i), float(p.unit), p.bulge, q.toAcross - p.bulge,
@@ -443,6 +448,7 @@ void SliceGeom::buildBands(float innerReach, float outerReach) {
             endAlong(q.fromCut, q.fromLean, q.toAcross, q.fromAlong),
             endAlong(q.toCut, q.toLean, q.fromAcross, q.toAlong),
             endAlong(q.toCut, q.toLean, q.toAcross, q.toAlong)};
+        // clang-format on
         std::copy(record, record + kBandInstanceFloats, bandInstances_.begin() + std::ptrdiff_t(i * kBandInstanceFloats));
         bandArea_ += areaInView(p, q, viewWidth_, viewHeight_);
     }

@@ -37,7 +37,8 @@ void SliceGeom::packEdgeTable() {
         const std::vector<float>* gaps = j < neighbourGaps_.size() ? &neighbourGaps_[j] : nullptr;
         float suffix = std::numeric_limits<float>::max();
         for (size_t k = listed; k-- > 0;) {
-            suffix = std::min(suffix, gaps && k < gaps->size() ? std::max((*gaps)[k], 0.0f) : 0.0f);
+            const float gap = gaps && k < gaps->size() ? (*gaps)[k] : 0.0f;
+            suffix = std::min(suffix, gap >= 0.0f ? gap : 0.0f); // NaN bounds nothing as well
             if (k % 4 == 0) bounds[k / 4] = suffix;
         }
         // 8 to 15 hold the 32 neighbour slots.

@@ -165,7 +165,8 @@ void SliceGeomGpu::drawBands(GlProgram& program, GLuint edgeUnit, GLuint unitUni
                  fragScale(viewHeight_, viewport[3]));
 
     gl.bindVertexArray(instances_.vao);
-    gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, kBandStripVertices, GLsizei(std::min<int64_t>(count, instances_.instanceCount)));
+    gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, kBandStripVertices,
+                           GLsizei(std::min<int64_t>(count, instances_.instanceCount)));
     gl.bindVertexArray(0);
 }
 

@@ -56,8 +56,8 @@ TEST(Bands, RectangleGetsAdjacentSidesAsNeighboursAndNoGrid) {
     const std::vector<float>& in = g.bandInstances();
     ASSERT_EQ(in.size(), 4 * kBandInstanceFloats);
     const float h = q + 1.5f;
-    const float first[kBandInstanceFloats] = {100, 100, 500, 100, 0, 0, 0, h, h, h, h, 0,
-                                              -1.5f - h, -1.5f + h, 401.5f + h, 401.5f - h};
+    const float first[kBandInstanceFloats] = {
+        100, 100, 500, 100, 0, 0, 0, h, h, h, h, 0, -1.5f - h, -1.5f + h, 401.5f + h, 401.5f - h};
     for (size_t k = 0; k < kBandInstanceFloats; ++k) EXPECT_NEAR(in[k], first[k], 1e-4f) << "float " << k;
     // Each quad is its rectangle less two corner triangles with legs 2h - 1.5.
     const double cut = (2.0 * h - 1.5) * (2.0 * h - 1.5);
@@ -139,20 +139,23 @@ TEST(Bands, CrowdedContourMakesAComplexUnitWithAGrid) {
 float pieceDistance(const Primitive& p, Vec2 q) {
     if (p.isArc) {
         const float vx = q.x - p.centre.x, vy = q.y - p.centre.y;
-        const float sx = p.a.x - p.centre.x, sy = p.a.y - p.centre.y, ex = p.b.x - p.centre.x, ey = p.b.y - p.centre.y;
+        const float sx = p.a.x - p.centre.x, sy = p.a.y - p.centre.y, ex = p.b.x - p.centre.x,
+                    ey = p.b.y - p.centre.y;
         if (p.turn * (sx * vy - sy * vx) >= 0 && p.turn * (vx * ey - vy * ex) >= 0)
             return std::fabs(std::hypot(vx, vy) - p.radius);
         return std::min(std::hypot(q.x - p.a.x, q.y - p.a.y), std::hypot(q.x - p.b.x, q.y - p.b.y));
     }
     const float abx = p.b.x - p.a.x, aby = p.b.y - p.a.y;
-    const float t = std::clamp(((q.x - p.a.x) * abx + (q.y - p.a.y) * aby) / std::max(abx * abx + aby * aby, 1e-8f), 0.0f, 1.0f);
+    const float t = std::clamp(
+        ((q.x - p.a.x) * abx + (q.y - p.a.y) * aby) / std::max(abx * abx + aby * aby, 1e-8f), 0.0f, 1.0f);
     return std::hypot(q.x - p.a.x - abx * t, q.y - p.a.y - aby * t);
 }
 
 // Points along a piece, arcs along their curve.
 std::vector<Vec2> piecePoints(const Primitive& p, int n) {
     std::vector<Vec2> out;
-    const float sx = p.a.x - p.centre.x, sy = p.a.y - p.centre.y, ex = p.b.x - p.centre.x, ey = p.b.y - p.centre.y;
+    const float sx = p.a.x - p.centre.x, sy = p.a.y - p.centre.y, ex = p.b.x - p.centre.x,
+                ey = p.b.y - p.centre.y;
     const float sweep = std::atan2(sx * ey - sy * ex, sx * ex + sy * ey);
     for (int k = 0; k <= n; ++k) {
         const float t = float(k) / float(n);
@@ -179,7 +182,9 @@ TEST(Bands, GapBoundsNeverExceedTheDistanceOfLaterNeighbours) {
     };
     const Case cases[] = {
         {"24-gon", {test::regularPolygon(500, 400, 150, 24)}, test::request()},
-        {"rounded rectangle and star", {rect(100, 100, 300, 220), test::regularPolygon(650, 400, 120, 7)}, rounded},
+        {"rounded rectangle and heptagon",
+         {rect(100, 100, 300, 220), test::regularPolygon(650, 400, 120, 7)},
+         rounded},
     };
     for (const Case& c : cases) {
         SliceGeom g;
@@ -194,12 +199,15 @@ TEST(Bands, GapBoundsNeverExceedTheDistanceOfLaterNeighbours) {
                 // A gap is a lower bound of the distance between the two pieces.
                 const Primitive& o = g.primitives()[size_t(list[k])];
                 float nearest = 1e30f;
-                for (const Vec2& q : piecePoints(o, 200)) nearest = std::min(nearest, pieceDistance(g.primitives()[j], q));
-                EXPECT_LE(gaps[k], nearest + 1e-3f) << c.what << ", primitive " << j << ", neighbour " << list[k];
+                for (const Vec2& q : piecePoints(o, 200))
+                    nearest = std::min(nearest, pieceDistance(g.primitives()[j], q));
+                EXPECT_LE(gaps[k], nearest + 1e-3f)
+                    << c.what << ", primitive " << j << ", neighbour " << list[k];
             }
             for (size_t group = 0; 4 * group < list.size(); ++group) {
                 const float bound = edgeTexel(g, 16 * j + 6 + group / 4, int(group % 4));
-                const float smallest = *std::min_element(gaps.begin() + std::ptrdiff_t(4 * group), gaps.end());
+                const float smallest =
+                    *std::min_element(gaps.begin() + std::ptrdiff_t(4 * group), gaps.end());
                 EXPECT_EQ(bound, smallest) << c.what << ", primitive " << j << ", group " << group;
                 ++groups;
                 positive += bound > 0.0f;

@@ -313,7 +313,8 @@ TEST(Ownership, OwnersCoverTheirPixelsAndAreAlwaysConsulted) {
         // buildAll quantises; the layout's reaches are already powers of 1.25.
         complexUnits += g.complexUnitCount();
         for (size_t j = 0; j < g.primitives().size(); ++j) {
-            const int ends = int(std::isfinite(g.quadBoxes()[j].fromCut)) + int(std::isfinite(g.quadBoxes()[j].toCut));
+            const int ends =
+                int(std::isfinite(g.quadBoxes()[j].fromCut)) + int(std::isfinite(g.quadBoxes()[j].toCut));
             slantedEnds += ends;
             if (g.primitives()[j].isArc) arcEnds += ends;
         }

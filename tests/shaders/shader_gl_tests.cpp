@@ -146,7 +146,8 @@ protected:
         gl.uniform2f(program.uniform("uFragScale"), fragScale[0], fragScale[1]);
         gl.uniform1i(program.uniform("uJoin"), 0);
         gl.bindVertexArray(bands.vao);
-        gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, fx::test::kStripVertices, static_cast<GLsizei>(bands.instanceCount));
+        gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, fx::test::kStripVertices,
+                               static_cast<GLsizei>(bands.instanceCount));
         gl.bindVertexArray(0);
         for (GLuint u : units) fx::bindTexture(u, 0);
         gl.activeTexture(GL_TEXTURE0);
