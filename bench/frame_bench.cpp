@@ -3,10 +3,12 @@
 // the band area against the frame area, the fragments the band pass shades
 // per owned pixel, and milliseconds per frame on the software renderer; per
 // style, its own band program against the edge field alone and against the
-// all-styles program, and the cost of the first frame after a style switch.
+// all-styles program, and the cost of the first frame after a style switch;
+// on request, what each saving of the ownership test is worth per frame.
 //
-//   frame_bench [--layout FILE.xml] [--size WxH] [--styles 11,29] [--frames N]
-//               [--section cpu|styles|programs|switch]...   (default: all)
+//   frame_bench [--layout FILE.xml] [--size WxH] [--styles 11,0,29] [--frames N]
+//               [--section cpu|styles|programs|switch|ownership]...   (default: all)
+//               [--ownership ROUNDS]   (the ownership section runs only with ROUNDS > 0)
 #include "host/gl_context.h"
 #include "host/plugin_host.h"
 #include "plugin/fx_plugin.h"
@@ -18,8 +20,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -51,6 +55,29 @@ std::string gridLayout(int columns, int rows, int w, int h) {
             x << "<Slice uniqueId=\"" << r * columns + c << "\"><InputRect><v x=\"" << x0 << "\" y=\"" << y0
               << "\"/><v x=\"" << x1 << "\" y=\"" << y0 << "\"/><v x=\"" << x1 << "\" y=\"" << y1 << "\"/><v x=\""
               << x0 << "\" y=\"" << y1 << "\"/></InputRect></Slice>\n";
+        }
+    x << "</layers></Screen></screens></ScreenSetup></XmlState>\n";
+    return x.str();
+}
+
+// Round slices, each a polygon of many sides: every side keeps a long list of
+// neighbours, where stopping the search early can matter.
+std::string roundLayout(int columns, int rows, int sides, int w, int h) {
+    std::ostringstream x;
+    x << "<XmlState name=\"bench\"><ScreenSetup name=\"ScreenSetup\"><CurrentCompositionTextureSize width=\""
+      << w << "\" height=\"" << h << "\"/><screens><Screen name=\"S\"><layers>\n";
+    const float cw = static_cast<float>(w) / columns, ch = static_cast<float>(h) / rows;
+    const float radius = 0.4f * std::min(cw, ch);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            x << "<Polygon uniqueId=\"" << r * columns + c << "\"><InputContour closed=\"1\"><points>";
+            for (int k = 0; k < sides; ++k) {
+                const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(sides);
+                x << "<v x=\"" << (c + 0.5f) * cw + radius * std::cos(a) << "\" y=\""
+                  << (r + 0.5f) * ch + radius * std::sin(a) << "\"/>";
+            }
+            x << "</points><segments>" << std::string(static_cast<size_t>(sides), 'L')
+              << "</segments></InputContour></Polygon>\n";
         }
     x << "</layers></Screen></screens></ScreenSetup></XmlState>\n";
     return x.str();
@@ -213,17 +240,110 @@ bool benchStyleSwitch(const std::string& stage, int w, int h, const std::vector<
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// The ownership test's savings, each timed against the same frames without
+// it. The programs are the plug-in's own, compiled with the edge field's
+// measuring defines (FX_OWN_NO_*) slipped in after the version line.
+
+std::string gExtraDefines;
+PFNGLSHADERSOURCEPROC gShaderSource = nullptr;
+
+void APIENTRY shaderSourceWithDefines(GLuint shader, GLsizei count, const GLchar* const* strings,
+                                      const GLint* lengths) {
+    std::string text;
+    for (GLsizei i = 0; i < count; ++i)
+        text.append(strings[i], lengths && lengths[i] >= 0 ? size_t(lengths[i]) : std::strlen(strings[i]));
+    const size_t line = text.find('\n');
+    if (line != std::string::npos) text.insert(line + 1, gExtraDefines);
+    const GLchar* joined = text.c_str();
+    gShaderSource(shader, 1, &joined, nullptr);
+}
+
+struct OwnershipVariant {
+    const char* name;
+    const char* defines;
+};
+
+const OwnershipVariant kOwnershipVariants[] = {
+    {"none", "#define FX_OWN_NO_EARLY_EXIT\n"},
+    {"early exit", ""},
+};
+
+int largestDifference(const fx::host::Image& a, const fx::host::Image& b) {
+    if (a.rgba.size() != b.rgba.size()) return 256;
+    int most = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i)
+        most = std::max(most, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    return most;
+}
+
+// One instance per variant on one host, frames taken in turn at the same
+// clock, so every variant draws the same pictures and the ratios are paired.
+bool timeOwnershipVariants(const std::string& stage, int w, int h, int style, bool owners, int rounds) {
+    constexpr size_t n = sizeof kOwnershipVariants / sizeof kOwnershipVariants[0];
+    fx::setOwnerDiagnostics(owners);
+    fx::host::PluginHost host{&plugMain};
+    if (!host.start() || !fx::loadGl()) return false;
+    const uint32_t presetFile = static_cast<uint32_t>(host.description().find("Preset File"));
+    const uint32_t styleParam = static_cast<uint32_t>(host.description().find("Style"));
+    std::vector<std::unique_ptr<fx::host::PluginInstance>> insts;
+    gShaderSource = fx::gl.shaderSource;
+    fx::gl.shaderSource = &shaderSourceWithDefines;
+    for (const OwnershipVariant& v : kOwnershipVariants) {
+        gExtraDefines = v.defines;
+        insts.push_back(host.instantiate(w, h));
+        if (!insts.back() || !insts.back()->setText(presetFile, stage)) break;
+        insts.back()->setParam(styleParam, static_cast<float>(style));
+        insts.back()->processFrame(); // compiles this variant's programs
+    }
+    fx::gl.shaderSource = gShaderSource;
+    fx::setOwnerDiagnostics(false);
+    if (insts.size() != n || !insts.back()) return false;
+
+    std::vector<std::vector<double>> ms(n), ratio(n);
+    std::vector<fx::host::Image> last(n);
+    // Round 0 warms up and is not counted; each round starts with another
+    // variant, so no variant always runs first.
+    for (int r = 0; r <= rounds; ++r) {
+        gClock += 1.0 / 60.0;
+        std::vector<double> round(n);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t v = (k + size_t(r)) % n;
+            const auto t0 = std::chrono::steady_clock::now();
+            insts[v]->processFrame();
+            last[v] = insts[v]->readPixels(); // waits for the frame to finish
+            round[v] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        }
+        for (size_t v = 0; r > 0 && v < n; ++v) {
+            ms[v].push_back(round[v]);
+            ratio[v].push_back(round[v] / round[0]);
+        }
+    }
+    std::printf("\nownership savings, %s program (%s), %dx%d, %d rounds:\n", owners ? "owners" : "style",
+                fx::kStyleNames[style], w, h, rounds);
+    std::printf("%-16s %10s %16s %16s\n", "saving", "ms/frame", "ratio to none", "largest diff");
+    for (size_t v = 0; v < n; ++v)
+        std::printf("%-16s %10.1f %16.3f %16d\n", kOwnershipVariants[v].name, median(ms[v]), median(ratio[v]),
+                    largestDifference(last[v], last[0]));
+    insts.clear();
+    host.stop();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string layout = "samples/stage.xml";
     int w = 1920, h = 1080, frames = 5;
-    std::vector<int> styles = {11, 29};
+    std::vector<int> styles = {11, 0, 29};
     std::vector<std::string> sections;
+    int ownershipRounds = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--layout") layout = v;
         else if (a == "--section") sections.push_back(v);
+        else if (a == "--ownership") ownershipRounds = std::max(0, std::atoi(v.c_str()));
         else if (a == "--size") std::sscanf(v.c_str(), "%dx%d", &w, &h);
         else if (a == "--frames") frames = std::max(1, std::atoi(v.c_str()));
         else if (a == "--styles") {
@@ -235,6 +355,7 @@ int main(int argc, char** argv) {
     auto wanted = [&](const char* section) {
         return sections.empty() || std::find(sections.begin(), sections.end(), section) != sections.end();
     };
+    const int ownershipStyle = styles.empty() ? 11 : styles.front();
     if (!wanted("styles")) styles.clear();
     // Program builds are measured: every one compiles, none comes from Mesa's disk cache.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
@@ -309,6 +430,20 @@ int main(int argc, char** argv) {
     // 3. Band programs per style, and style switches.
     if (wanted("programs") && !benchStylePrograms(stage, w, h, frames)) return 1;
     if (wanted("switch") && !benchStyleSwitch(stage, w, h, {11, 0, 28})) return 1;
+    // 4. Savings of the ownership test, on request: with the owners program
+    // and with the first style's program, on the stage and on round slices.
+    if (ownershipRounds > 0 && wanted("ownership")) {
+        const std::filesystem::path rounds =
+            std::filesystem::temp_directory_path() / "trellan-bench-round.xml";
+        std::ofstream(rounds) << roundLayout(3, 2, 24, w, h);
+        for (const std::string& file : {stage, rounds.string()}) {
+            publish(file);
+            std::printf("\n%s", file.c_str());
+            for (bool owners : {true, false})
+                if (!timeOwnershipVariants(file, w, h, ownershipStyle, owners, ownershipRounds)) return 1;
+        }
+        std::filesystem::remove(rounds);
+    }
     fx::setTimeSource(nullptr);
     return 0;
 }
