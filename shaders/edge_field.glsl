@@ -62,22 +62,21 @@ vec2 fxAlong(vec2 p, vec4 o, float len) {
 }
 
 // A straight piece between shallow vertices reads its pattern as part of its run
-// (texels 6 and 7 of primitive j), which then acts as one straight side: kp and kc
-// of the run, s0 moved to the run's start. The place along it is fanned between the
-// piece's bisectors at shallow vertices, as an arc's is by angle, so it does not jump
-// where two pieces of the run meet, at any depth; at the pixel's own depth it is the
-// plain projection. kp.z comes in as px along the piece, dl is the depth.
-void fxRunSide(int j, int flags, float len, vec2 trims, float dl, inout vec4 kp, inout vec3 kc, inout float s0) {
-    vec4 r6 = fxET(16 * j + 6);
-    vec4 r7 = fxET(16 * j + 7);
-    float a = (flags & 16) != 0 ? trims.x : 0.0;
-    float b = (flags & 32) != 0 ? trims.y : 0.0;
+// (texel 5's zw and texel 6 of primitive j, t5 its texel 5), which then acts as one
+// straight side: kp and kc of the run, s0 moved to the run's start. The place along it
+// is fanned between the piece's bisectors at shallow vertices, as an arc's is by angle,
+// so it does not jump where two pieces of the run meet, at any depth; at the pixel's own
+// depth it is the plain projection. kp.z comes in as px along the piece, dl is the depth.
+void fxRunSide(int j, int flags, float len, vec4 t5, float dl, inout vec4 kp, inout vec3 kc, inout float s0) {
+    vec4 t6 = fxET(16 * j + 6);
+    float a = (flags & 16) != 0 ? t5.x : 0.0;
+    float b = (flags & 32) != 0 ? t5.y : 0.0;
     float u = (kp.z - dl * a) / max(len - dl * (a + b), 0.001);
-    kc.x = r6.z + trims.x - a + u * (a + b);
-    kc.y = r6.w - kc.x;
+    kc.x = t6.x + t5.x - a + u * (a + b);
+    kc.y = t6.y - kc.x;
     kc.z = 0.0;
-    s0 -= r6.x;
-    kp = vec4(r7.x, r7.y, r6.x + u * len, r6.y);
+    s0 -= t5.z;
+    kp = vec4(t6.z, t6.w, t5.z + u * len, t5.w);
 }
 
 // Corner arc half (texels t0, t1, t4) seen from p: px along the arc from its start,
@@ -298,12 +297,28 @@ bool fxEdge(out FxEdge e) {
         if (!listed) return false;
     } else {
         int count = min(int(t2.w + 0.5), 32);
-        for (int n = 0; n < count; ++n) {
-            float slot = fxET(16 * me + 8 + (n >> 2))[n & 3];
-            if (slot < -0.5) continue;
-            int j = int(slot + 0.5);
-            precise float dj = fxD2(p, fxET(16 * j), fxET(16 * j + 4));
-            if (dj < dme || (dj == dme && fxLoses(p, me, j))) return false;
+#ifndef FX_OWN_NO_EARLY_EXIT
+        // A neighbour can be nearer only if it lies within twice this
+        // distance of the primitive; each group of eight slots carries a
+        // lower bound of that for itself and all later groups. The slack
+        // covers rounding, so the search never stops before a possible
+        // winner. Only the frame benchmark defines FX_OWN_NO_EARLY_EXIT, to
+        // time without.
+        float reach = 2.0 * sqrt(dme) * 1.0001 + 0.001;
+        vec4 gaps = fxET(16 * me + 7);
+#endif
+        for (int g = 0; 4 * g < count; ++g) {
+#ifndef FX_OWN_NO_EARLY_EXIT
+            if ((g & 1) == 0 && gaps[g >> 1] > reach) break;
+#endif
+            vec4 slots = fxET(16 * me + 8 + g);
+            for (int k = 0; k < 4 && 4 * g + k < count; ++k) {
+                float slot = slots[k];
+                if (slot < -0.5) continue;
+                int j = int(slot + 0.5);
+                precise float dj = fxD2(p, fxET(16 * j), fxET(16 * j + 4));
+                if (dj < dme || (dj == dme && fxLoses(p, me, j))) return false;
+            }
         }
     }
 
@@ -386,7 +401,7 @@ bool fxEdge(out FxEdge e) {
             }
             float oc0 = o1.z + seamN;
             vec2 orng = vec2((oflags & 20) == 0 ? oc0 : -1e9, (oflags & 40) == 0 ? oc0 + o1.w : 1e9);
-            if ((oflags & 48) != 0) fxRunSide(o, oflags, o1.y, o5.xy, odl, okp, okc, os0);
+            if ((oflags & 48) != 0) fxRunSide(o, oflags, o1.y, o5, odl, okp, okc, os0);
             okp.x += seamN;
             os0 += seamL;
             e.has2 = true;
@@ -399,7 +414,7 @@ bool fxEdge(out FxEdge e) {
                 bool other = convex ? odl < dl : odl > dl;
                 e.d = convex ? min(dl, odl) : max(dl, odl); // the mitred corner
                 if (other) {
-                    if ((flags & 48) != 0) fxRunSide(me, flags, t1.y, t5.xy, dl, e.kp, e.kc, s0);
+                    if ((flags & 48) != 0) fxRunSide(me, flags, t1.y, t5, dl, e.kp, e.kc, s0);
                     own = false;
                     e.kp2 = e.kp;
                     e.kc2 = e.kc;
@@ -414,7 +429,7 @@ bool fxEdge(out FxEdge e) {
                 }
             }
         }
-        if (own && (flags & 48) != 0) fxRunSide(me, flags, t1.y, t5.xy, dl, e.kp, e.kc, s0);
+        if (own && (flags & 48) != 0) fxRunSide(me, flags, t1.y, t5, dl, e.kp, e.kc, s0);
     }
 
     e.corner = arc ? 0.0 : max(min(e.kp.z, e.kp.w - e.kp.z), 0.0);
@@ -470,7 +485,7 @@ FxSide fxSideAt(int j, vec2 p) {
     if ((flags & 20) == 0) r.rng.x = t1.z;
     if ((flags & 40) == 0) r.rng.y = t1.z + t1.w;
     float s0 = t1.x;
-    if ((flags & 48) != 0) fxRunSide(j, flags, t1.y, t5.xy, td.y, r.kp, r.kc, s0);
+    if ((flags & 48) != 0) fxRunSide(j, flags, t1.y, t5, td.y, r.kp, r.kc, s0);
     return r;
 }
 

@@ -166,14 +166,16 @@ TEST(PatternPeriods, RunsCarryTheirLengthTrimsAndCounts) {
             EXPECT_NEAR(g.runCountStarts()[j], -N, 1e-3f) << j;
             EXPECT_NEAR(g.runCounts()[j], 3 * N, 1e-3f) << j;
         }
-        // Texels 6 and 7 of a run piece hold the run.
-        const float* t = g.edgeTableData().data() + 16 * 4 * 5 + 6 * 4;
-        EXPECT_FLOAT_EQ(t[0], prims[5].runStart);
-        EXPECT_FLOAT_EQ(t[1], prims[5].runLength);
-        EXPECT_FLOAT_EQ(t[2], prims[5].runTrim);
-        EXPECT_FLOAT_EQ(t[3], prims[5].runTrims);
-        EXPECT_FLOAT_EQ(t[4], g.runCountStarts()[5]);
-        EXPECT_FLOAT_EQ(t[5], g.runCounts()[5]);
+        // Texel 5's zw and texel 6 of a run piece hold the run, beside its trims.
+        const float* t = g.edgeTableData().data() + 16 * 4 * 5 + 5 * 4;
+        EXPECT_FLOAT_EQ(t[0], prims[5].trimStart);
+        EXPECT_FLOAT_EQ(t[1], prims[5].trimEnd);
+        EXPECT_FLOAT_EQ(t[2], prims[5].runStart);
+        EXPECT_FLOAT_EQ(t[3], prims[5].runLength);
+        EXPECT_FLOAT_EQ(t[4], prims[5].runTrim);
+        EXPECT_FLOAT_EQ(t[5], prims[5].runTrims);
+        EXPECT_FLOAT_EQ(t[6], g.runCountStarts()[5]);
+        EXPECT_FLOAT_EQ(t[7], g.runCounts()[5]);
     }
     {
         // A side bent twice by 10 degrees: one run of three pieces between two real corners.
@@ -204,9 +206,9 @@ TEST(PatternPeriods, RunsCarryTheirLengthTrimsAndCounts) {
         EXPECT_EQ(prims[0].flags & (kShallowStart | kShallowEnd), kShallowEnd);
         EXPECT_EQ(prims[1].flags & (kShallowStart | kShallowEnd), kShallowStart | kShallowEnd);
         EXPECT_EQ(prims[2].flags & (kShallowStart | kShallowEnd), kShallowStart);
-        // Pieces outside runs keep texels 6 and 7 empty.
-        const float* t3 = g.edgeTableData().data() + 16 * 4 * 3 + 6 * 4;
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(t3[i], 0.0f) << i;
+        // Pieces outside runs keep their run fields empty.
+        const float* t3 = g.edgeTableData().data() + 16 * 4 * 3 + 5 * 4;
+        for (int i = 2; i < 8; ++i) EXPECT_EQ(t3[i], 0.0f) << i;
     }
 }
 
