@@ -130,6 +130,7 @@ struct SliceSource::State {
     bool documentsOverridden = false;
     uint64_t scansBegun = 0;
     uint64_t scansEnded = 0;
+    std::function<void()> passHook;
 
     // Worker side. Only one pass runs at a time, even across a restart that
     // overlaps a detached worker; render threads never take this lock.
@@ -185,11 +186,15 @@ void SliceSource::State::scan()
 void SliceSource::State::scanSafely()
 {
     std::lock_guard<std::mutex> scanning(scanMutex);
+    std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(mutex);
         ++scansBegun;
+        hook = passHook;
     }
     try {
+        if (hook)
+            hook();
         scan();
     } catch (...) {
         // A failed pass (out of memory on a huge file, say) keeps the published set.
@@ -330,6 +335,12 @@ bool SliceSource::isRunning() const
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->running;
+}
+
+void SliceSource::setPassHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->passHook = std::move(hook);
 }
 
 } // namespace fx
