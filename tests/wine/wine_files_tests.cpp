@@ -13,9 +13,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -143,13 +146,15 @@ TEST_F(WineFilesTest, AnExplicitPresetPathWithUmlautsIsRead) {
     EXPECT_EQ(set->slices[0].name, "Decke");
 }
 
-// What "Preset File" may name besides a file: a pipe would be connected to,
-// a device opened, a folder read. All are refused before anything opens them,
-// and so is a file far over the limit.
+// What "Preset File" may name besides a file: a pipe would be connected to
+// (and its read would wait for the server), a device opened, a folder read.
+// All are refused before anything opens them, and so is a file far over the
+// limit.
 TEST_F(WineFilesTest, PipesDevicesFoldersAndHugeFilesAreRefusedUnopened) {
     const std::wstring pipeName = L"\\\\.\\pipe\\trellan-test-" + std::to_wstring(GetCurrentProcessId());
-    // One instance and no client: a plug-in that opened it would take the only instance.
-    HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+    // One instance, no client, nothing ever written: a plug-in that opened it
+    // would take the only instance and then wait in its read.
+    HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
                                      0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     const std::string pipeUtf8(pipeName.begin(), pipeName.end());
@@ -174,15 +179,23 @@ TEST_F(WineFilesTest, PipesDevicesFoldersAndHugeFilesAreRefusedUnopened) {
         {"a file of 1 GiB", huge.u8string()},
     };
     for (const auto& c : cases) {
-        std::string out;
-        const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_FALSE(fx::files::readFileLimited(c.path, fx::files::kPresetReadLimit, out)) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s) << c.what;
+        // On a thread of its own, left behind should it never return (a serial port).
+        auto done = std::make_shared<std::promise<bool>>();
+        std::future<bool> read = done->get_future();
+        std::thread([done, path = c.path] {
+            std::string out;
+            done->set_value(fx::files::readFileLimited(path, fx::files::kPresetReadLimit, out));
+        }).detach();
+        if (read.wait_for(5s) != std::future_status::ready) {
+            ADD_FAILURE() << c.what << ": the read blocked";
+            continue;
+        }
+        EXPECT_FALSE(read.get()) << c.what;
     }
     EXPECT_EQ(fx::files::fileStamp(pipeUtf8), 0) << "a pipe is not even asked for its attributes";
 
     // The pipe's only instance is still free for a real client.
-    HANDLE client = CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE client = CreateFileW(pipeName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(client, INVALID_HANDLE_VALUE) << "the pipe was opened: error " << GetLastError();
     if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
     CloseHandle(server);
