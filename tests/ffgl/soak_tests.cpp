@@ -1,7 +1,8 @@
 // A short soak in the test suite: instance cycles through the real plugMain,
 // with style, slice-mode and layout changes, reloads and a deinitialise in the
-// middle, must hand back every GL object they made, cycle by cycle. The long
-// run with its memory figures is the soak program in bench/.
+// middle, must hand back every GL object they made, cycle by cycle. Built on
+// Linux and into the Windows GL tests. The long run with its memory figures is
+// the soak program in bench/.
 #include "host/soak.h"
 #include "render/gl.h"
 
@@ -12,6 +13,7 @@ extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance
 namespace {
 
 TEST(Soak, InstanceCyclesHandBackEveryGlObject) {
+    ASSERT_TRUE(fx::loadGl());
     fx::host::PluginHost host(&plugMain);
     std::string error;
     ASSERT_TRUE(host.start(&error)) << error;

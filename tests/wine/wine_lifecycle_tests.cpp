@@ -5,7 +5,6 @@
 #include "ffgl/abi.h"
 #include "host/image.h"
 #include "host/plugin_host.h"
-#include "host/soak.h"
 #include "render/gl.h"
 
 #include <windows.h>
@@ -78,24 +77,6 @@ TEST(WineLifecycle, InstancesFramesAndTeardownReturnLiveObjectsToTheirStart) {
         EXPECT_TRUE(host.stop());
         EXPECT_EQ(fx::liveGlObjects(), before);
     }
-}
-
-// Instance cycles with style, slice-mode and layout changes, reloads and a
-// deinitialise in the middle hand back every GL object, cycle by cycle.
-TEST(WineLifecycle, InstanceCyclesHandBackEveryGlObject) {
-    ASSERT_TRUE(fx::loadGl());
-    PluginHost host(&plugMain);
-    std::string error;
-    ASSERT_TRUE(host.start(&error)) << error;
-    fx::host::SoakOptions options;
-    options.cycles = 4;
-    options.restartEvery = 2;
-    options.layouts = {TRELLAN_STAGE_XML, ""};
-    const fx::host::SoakResult result = fx::host::runSoak(host, options, &fx::liveGlObjects);
-    EXPECT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(result.cyclesLeavingObjects, 0);
-    EXPECT_EQ(result.samples.back().liveObjects, result.samples.front().liveObjects);
-    EXPECT_TRUE(host.stop());
 }
 
 // With nothing to draw over the base, the frame is the host's input exactly:
