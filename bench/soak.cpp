@@ -29,12 +29,14 @@ namespace fs = std::filesystem;
 // A second layout to switch to: rectangles in a row and one free contour.
 std::string rowLayout() {
     std::ostringstream x;
-    x << "<XmlState name=\"soak\"><ScreenSetup name=\"ScreenSetup\"><CurrentCompositionTextureSize width=\"1920\" "
+    x << "<XmlState name=\"soak\"><ScreenSetup name=\"ScreenSetup\"><CurrentCompositionTextureSize "
+         "width=\"1920\" "
          "height=\"1080\"/><screens><Screen name=\"S\"><layers>\n";
     for (int i = 0; i < 6; ++i) {
         const int x0 = 40 + i * 310, x1 = x0 + 280;
         x << "<Slice uniqueId=\"" << i << "\"><InputRect><v x=\"" << x0 << "\" y=\"100\"/><v x=\"" << x1
-          << "\" y=\"100\"/><v x=\"" << x1 << "\" y=\"500\"/><v x=\"" << x0 << "\" y=\"500\"/></InputRect></Slice>\n";
+          << "\" y=\"100\"/><v x=\"" << x1 << "\" y=\"500\"/><v x=\"" << x0
+          << "\" y=\"500\"/></InputRect></Slice>\n";
     }
     x << "<Polygon uniqueId=\"9\"><InputContour><points><v x=\"300\" y=\"600\"/><v x=\"900\" y=\"650\"/>"
          "<v x=\"700\" y=\"1000\"/><v x=\"350\" y=\"900\"/></points></InputContour></Polygon>\n";
@@ -42,7 +44,9 @@ std::string rowLayout() {
     return x.str();
 }
 
-double mib(int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+double mib(int64_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
 
 } // namespace
 
@@ -53,13 +57,20 @@ int main(int argc, char** argv) {
     std::vector<std::string> layouts;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
-        if (a == "--cycles") options.cycles = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--size") std::sscanf(v.c_str(), "%dx%d", &options.width, &options.height);
-        else if (a == "--frames") options.framesPerCycle = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--warmup") warmup = std::max(0, std::atoi(v.c_str()));
-        else if (a == "--sample-every") options.sampleEvery = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--restart-every") options.restartEvery = std::max(0, std::atoi(v.c_str()));
-        else if (a == "--layout") layouts.push_back(v);
+        if (a == "--cycles")
+            options.cycles = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--size")
+            std::sscanf(v.c_str(), "%dx%d", &options.width, &options.height);
+        else if (a == "--frames")
+            options.framesPerCycle = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--warmup")
+            warmup = std::max(0, std::atoi(v.c_str()));
+        else if (a == "--sample-every")
+            options.sampleEvery = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--restart-every")
+            options.restartEvery = std::max(0, std::atoi(v.c_str()));
+        else if (a == "--layout")
+            layouts.push_back(v);
     }
     const fs::path dir = fs::temp_directory_path() / "trellan-soak";
     std::error_code ec;
@@ -102,7 +113,8 @@ int main(int argc, char** argv) {
     const fx::host::SoakSample& last = result.samples.back();
     std::printf("live GL objects: %d at the start, %d at the end; cycles that left objects behind: %d\n",
                 first.liveObjects, last.liveObjects, result.cyclesLeavingObjects);
-    std::printf("resident: %.1f MiB at the start, %.1f MiB at the end; growth after cycle %d: %.1f KiB per 100 cycles\n",
+    std::printf("resident: %.1f MiB at the start, %.1f MiB at the end; growth after cycle %d: %.1f KiB per "
+                "100 cycles\n",
                 mib(first.residentBytes), mib(last.residentBytes), warmup,
                 result.residentGrowthPer100(warmup) / 1024.0);
     std::printf("time: %.1f s, %.1f ms per cycle\n", result.seconds, 1000.0 * result.seconds / last.cycle);

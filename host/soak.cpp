@@ -40,13 +40,15 @@ bool oneCycle(PluginHost& host, const SoakOptions& options, int cycle, std::stri
         return false;
     for (int frame = 0; frame < options.framesPerCycle; ++frame) {
         const int step = cycle * options.framesPerCycle + frame;
-        if (!p.set("Style", static_cast<float>(step % 30)) || !p.set("Slices", static_cast<float>(step % 3)) ||
+        if (!p.set("Style", static_cast<float>(step % 30)) ||
+            !p.set("Slices", static_cast<float>(step % 3)) ||
             !p.set("Join Borders", static_cast<float>(step / 3 % 2)) ||
             !p.set("Corner Radius", static_cast<float>(step % 4) * 8.0f) ||
             !p.set("Effect Height", 20.0f + static_cast<float>(step % 5) * 30.0f))
             return false;
         // Pressed half-way: the worker re-reads the file while frames go on.
-        if (frame == options.framesPerCycle / 2 && (!p.set("Reload Slices", 1.0f) || !p.set("Reload Slices", 0.0f)))
+        if (frame == options.framesPerCycle / 2 &&
+            (!p.set("Reload Slices", 1.0f) || !p.set("Reload Slices", 0.0f)))
             return false;
         if (!instance->processFrame().succeeded()) {
             error = "a frame failed in cycle " + std::to_string(cycle);
@@ -70,7 +72,7 @@ double SoakResult::residentGrowthPer100(int fromCycle) const {
             break;
         }
     }
-    if (!first || samples.empty() || samples.back().cycle <= first->cycle) return 0.0;
+    if (!first || samples.back().cycle <= first->cycle) return 0.0;
     const SoakSample& last = samples.back();
     return static_cast<double>(last.residentBytes - first->residentBytes) * 100.0 /
            static_cast<double>(last.cycle - first->cycle);
@@ -92,8 +94,10 @@ SoakResult runSoak(PluginHost& host, const SoakOptions& options, const std::func
         if (liveObjects() != before) ++result.cyclesLeavingObjects;
         ++done;
         if (done == options.cycles) break;
-        if (options.restartEvery > 0 && done % options.restartEvery == 0 && (!host.stop() || !host.start(&result.error))) {
-            if (result.error.empty()) result.error = "deinitialise failed after cycle " + std::to_string(done);
+        if (options.restartEvery > 0 && done % options.restartEvery == 0 &&
+            (!host.stop() || !host.start(&result.error))) {
+            if (result.error.empty())
+                result.error = "deinitialise failed after cycle " + std::to_string(done);
             break;
         }
         if (options.sampleEvery > 0 && done % options.sampleEvery == 0) sample(done);

@@ -20,9 +20,9 @@ struct SoakOptions {
     int width = 64;
     int height = 36;
     int framesPerCycle = 3;
-    int restartEvery = 100;            // deinitialise and initialise after so many cycles; 0: never
-    int sampleEvery = 100;             // cycles between samples
-    std::vector<std::string> layouts;  // "Preset File" texts, one per cycle in turn; none: automatic search
+    int restartEvery = 100;           // deinitialise and initialise after so many cycles; 0: never
+    int sampleEvery = 100;            // cycles between samples
+    std::vector<std::string> layouts; // "Preset File" texts, one per cycle in turn; none: automatic search
 };
 
 struct SoakSample {

@@ -42,7 +42,8 @@ std::string runChild(const std::vector<std::string>& args) {
     CloseHandle(process.hProcess);
     if (!ended) return "still running after 30 s";
     char text[32];
-    std::snprintf(text, sizeof text, code > 255 ? "exception 0x%08lX" : "exit %lu", static_cast<unsigned long>(code));
+    std::snprintf(text, sizeof text, code > 255 ? "exception 0x%08lX" : "exit %lu",
+                  static_cast<unsigned long>(code));
     return text;
 }
 #else
