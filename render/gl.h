@@ -75,6 +75,7 @@ GlProcAddress glProc(const char* name);
     X(PFNGLGENTEXTURESPROC, genTextures, "glGenTextures")                                                    \
     X(PFNGLGENVERTEXARRAYSPROC, genVertexArrays, "glGenVertexArrays")                                        \
     X(PFNGLGETERRORPROC, getError, "glGetError")                                                             \
+    X(PFNGLGETFLOATVPROC, getFloatv, "glGetFloatv")                                                          \
     X(PFNGLGETINTEGERVPROC, getIntegerv, "glGetIntegerv")                                                    \
     X(PFNGLGETPROGRAMINFOLOGPROC, getProgramInfoLog, "glGetProgramInfoLog")                                  \
     X(PFNGLGETPROGRAMIVPROC, getProgramiv, "glGetProgramiv")                                                 \

@@ -238,6 +238,10 @@ TEST_F(Pipeline, BaseLayerAndReveal) {
     set("Frame Only", 1);
     img = frame();
     EXPECT_TRUE(std::all_of(img.rgba.begin(), img.rgba.end(), [](uint8_t b) { return b == 0; })) << "Frame Only";
+    // Frame Only clears to transparent black; the host's clear colour comes back all the same.
+    fx::host::FrameOptions checked;
+    checked.checkGlState = true;
+    frame(checked);
 }
 
 TEST_F(Pipeline, RepeatedFramesRebuildAndUploadNothing) {
@@ -262,7 +266,11 @@ TEST_F(Pipeline, RepeatedFramesRebuildAndUploadNothing) {
 
 TEST_F(Pipeline, ReducedLayerIsMadeAndReleased) {
     makeCostly();
-    ASSERT_TRUE(inst->processFrame().succeeded());
+    // The reduced layer binds and clears a target of its own: the host's state must come back.
+    fx::host::FrameOptions checked;
+    checked.checkGlState = true;
+    checked.viewport = fx::host::GlViewport{0, 0, 4096, 3072};
+    frame(checked);
     const double s = fx::layerScale(fx::stylePresets[0].cost, effect().geometryGpu().geometry().bandArea());
     ASSERT_LT(s, 1.0) << "band area " << effect().geometryGpu().geometry().bandArea();
     ASSERT_TRUE(effect().layerTargetAlive());
