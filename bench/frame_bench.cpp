@@ -9,6 +9,7 @@
 //   frame_bench [--layout FILE.xml] [--size WxH] [--styles 11,0,29] [--frames N]
 //               [--section cpu|styles|programs|switch|ownership]...   (default: all)
 //               [--ownership ROUNDS]   (the ownership section runs only with ROUNDS > 0)
+//   --styles also narrows the programs section (default: every style).
 #include "host/gl_context.h"
 #include "host/plugin_host.h"
 #include "plugin/fx_plugin.h"
@@ -156,7 +157,7 @@ double finishedFrameMs(fx::host::PluginInstance& inst) {
 // Per style, ms per frame of its own program, of the owners program (the edge field alone, over the
 // same style's bands) and of the all-styles program, the three interleaved frame by frame so the
 // machine's load drifts over all of them alike.
-bool benchStylePrograms(const std::string& stage, int w, int h, int frames) {
+bool benchStylePrograms(const std::string& stage, int w, int h, int frames, const std::vector<int>& only) {
     ProgramBench b;
     fx::host::PluginInstance* own = b.add(w, h, stage, nullptr, false);
     fx::host::PluginInstance* owners = b.add(w, h, stage, nullptr, true);
@@ -172,7 +173,10 @@ bool benchStylePrograms(const std::string& stage, int w, int h, int frames) {
                 "all/style");
     double worst = 0.0;
     int worstStyle = 0;
-    for (int style = 0; style < fx::kStylePresetCount; ++style) {
+    std::vector<int> styles = only;
+    if (styles.empty())
+        for (int style = 0; style < fx::kStylePresetCount; ++style) styles.push_back(style);
+    for (int style : styles) {
         std::vector<double> ms[3];
         for (fx::host::PluginInstance* inst : variants) inst->setParam(b.index("Style"), static_cast<float>(style));
         for (int k = 0; k < frames + 2; ++k)
@@ -339,6 +343,7 @@ int main(int argc, char** argv) {
     std::vector<int> styles = {11, 0, 29};
     std::vector<std::string> sections;
     int ownershipRounds = 0;
+    bool stylesGiven = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--layout") layout = v;
@@ -347,6 +352,7 @@ int main(int argc, char** argv) {
         else if (a == "--size") std::sscanf(v.c_str(), "%dx%d", &w, &h);
         else if (a == "--frames") frames = std::max(1, std::atoi(v.c_str()));
         else if (a == "--styles") {
+            stylesGiven = true;
             styles.clear();
             std::stringstream ss(v);
             for (std::string n; std::getline(ss, n, ',');) styles.push_back(std::atoi(n.c_str()));
@@ -356,6 +362,8 @@ int main(int argc, char** argv) {
         return sections.empty() || std::find(sections.begin(), sections.end(), section) != sections.end();
     };
     const int ownershipStyle = styles.empty() ? 11 : styles.front();
+    // --styles also narrows the programs section, which otherwise covers every style.
+    const std::vector<int> programStyles = stylesGiven ? styles : std::vector<int>{};
     if (!wanted("styles")) styles.clear();
     // Program builds are measured: every one compiles, none comes from Mesa's disk cache.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
@@ -428,7 +436,7 @@ int main(int argc, char** argv) {
         b.host.stop();
     }
     // 3. Band programs per style, and style switches.
-    if (wanted("programs") && !benchStylePrograms(stage, w, h, frames)) return 1;
+    if (wanted("programs") && !benchStylePrograms(stage, w, h, frames, programStyles)) return 1;
     if (wanted("switch") && !benchStyleSwitch(stage, w, h, {11, 0, 28})) return 1;
     // 4. Savings of the ownership test, on request: with the owners program
     // and with the first style's program, on the stage and on round slices.

@@ -365,15 +365,16 @@ bool fxEdge(out FxEdge e) {
         // At a shallow vertex there is no corner: beyond the end the owner's
         // own line is the mitred distance, and the run carries the pattern on.
         bool shallow = atEnd ? (flags & 32) != 0 : (flags & 16) != 0;
-        bool own = true;
-        if (joinsArc) {
+        if (joinsArc && beyond) {
             // The arc owns the area beyond this end; only stray corner pixels land here.
-            if (beyond) {
-                e.d = (dl >= 0.0 ? 1.0 : -1.0) * length(p - V);
-                e.d1 = e.d;
-                e.kp.z = clamp(tt, 0.0, t1.y);
-            }
-        } else if (!shallow) {
+            e.d = (dl >= 0.0 ? 1.0 : -1.0) * length(p - V);
+            e.d1 = e.d;
+            e.kp.z = clamp(tt, 0.0, t1.y);
+        }
+        // Read once, whichever side ends up first: a software rasteriser runs
+        // every branch for all its pixels.
+        if ((flags & 48) != 0) fxRunSide(me, flags, t1.y, t5, dl, e.kp, e.kc, s0);
+        if (!joinsArc && !shallow) {
             int o = int((atEnd ? t2.y : t2.x) + 0.5);
             bool convex = atEnd ? (flags & 2) != 0 : (flags & 1) != 0;
             vec4 o0 = fxET(16 * o);
@@ -414,8 +415,6 @@ bool fxEdge(out FxEdge e) {
                 bool other = convex ? odl < dl : odl > dl;
                 e.d = convex ? min(dl, odl) : max(dl, odl); // the mitred corner
                 if (other) {
-                    if ((flags & 48) != 0) fxRunSide(me, flags, t1.y, t5, dl, e.kp, e.kc, s0);
-                    own = false;
                     e.kp2 = e.kp;
                     e.kc2 = e.kc;
                     e.d2 = dl;
@@ -429,7 +428,6 @@ bool fxEdge(out FxEdge e) {
                 }
             }
         }
-        if (own && (flags & 48) != 0) fxRunSide(me, flags, t1.y, t5, dl, e.kp, e.kc, s0);
     }
 
     e.corner = arc ? 0.0 : max(min(e.kp.z, e.kp.w - e.kp.z), 0.0);
