@@ -551,12 +551,16 @@ FxRival fxRival(FxEdge e, float reach) {
         first = int(cell.x + 0.5);
         count = min(int(cell.y + 0.5), FX_CELL_LIST_MAX);
     }
+    // As in the ownership search, a slot group whose gap bound exceeds what a
+    // rival within reach could have ends the walk of the neighbour slots.
+    vec4 gaps = fxET(16 * me + 7);
     for (int n = 0; n < count; ++n) {
         int j;
         if (grid) {
             int li = first + n;
             j = int(texelFetch(uListTex, ivec2(li & 2047, li >> 11), 0).x + 0.5);
         } else {
+            if ((n & 7) == 0 && gaps[n >> 3] > (r.dMe + r.dR) * 1.0001 + 0.001) break;
             float slot = fxET(16 * me + 8 + (n >> 2))[n & 3];
             if (slot < -0.5) continue;
             j = int(slot + 0.5);

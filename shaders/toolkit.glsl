@@ -311,18 +311,11 @@ float fireF(float k, float N, float y, float Hh, float tt, float seed) {
     return clamp(f, 0.0, 1.0) * clamp(y + 1.0, 0.0, 1.0);
 }
 
-float fireAt(FxEdge e, float base, float Hh, float tt, float seed) {
-    float f = fireF(kOf(e.kp), e.N, e.d1 - base, Hh, tt, seed);
-    if (e.has2) {
-        // Both sides burn near a corner, blended by how far apart their lines are.
-        float w = 0.5 + 0.5 * smoothstep(0.0, max(0.4 * Hh, 1e-3), abs(e.d1 - e.d2));
-        // Past a concave corner the second side's line runs on inside the slice; its
-        // flames must not rise from there as a bright line, so they burn at the
-        // owner's depth where that is the deeper one.
-        float d2 = e.cvx ? e.d2 : max(e.d1, e.d2);
-        if (w < 0.999) f = mix(fireF(kOf(e.kp2), e.N, d2 - base, Hh, tt, seed), f, w);
-    }
-    return f;
+// How much of its own pattern the owner keeps against the corner's second side:
+// half on the bisector, all of it once their lines are `band` px apart.
+float cornerKeep(FxEdge e, float band) {
+    if (!e.has2) return 1.0;
+    return 0.5 + 0.5 * smoothstep(0.0, max(band, 1e-3), abs(e.d1 - e.d2));
 }
 
 // How much of its own pattern the owner keeps against a rival (fxRival): half
@@ -333,12 +326,22 @@ float rivalKeep(FxRival r, float band) {
     return 1.0 - r.face * (0.5 - 0.5 * smoothstep(0.0, max(band, 1e-3), r.dR - r.dMe));
 }
 
-// fireAt, blended near the border with a rival side as near a corner.
+// The owner's flames, blended near a corner with the second side's and near the
+// border with a rival side (fxRival) with the rival's. Only the one of the two that
+// weighs more is sampled: both matter at once only where a corner meets a thin
+// strip's border, and a third sample would cost every pixel.
 float fireAt(FxEdge e, FxRival r, float base, float Hh, float tt, float seed) {
-    float f = fireAt(e, base, Hh, tt, seed);
-    float w = rivalKeep(r, 0.4 * Hh);
-    // The rival's flames burn at the true distance to it: past its ends its line is no outline.
-    if (w < 0.999) f = mix(fireF(kOf(r.sd.kp), r.sd.N, sign(r.sd.d) * r.dR - base, Hh, tt, seed), f, w);
+    float f = fireF(kOf(e.kp), e.N, e.d1 - base, Hh, tt, seed);
+    float w2 = cornerKeep(e, 0.4 * Hh);
+    float wr = rivalKeep(r, 0.4 * Hh);
+    bool rival = wr < w2;
+    // Past a concave corner the second side's line runs on inside the slice; its
+    // flames must not rise from there as a bright line, so they burn at the
+    // owner's depth where that is the deeper one. The rival's flames burn at the
+    // true distance to it: past its ends its line is no outline.
+    float y2 = rival ? sign(r.sd.d) * r.dR : (e.cvx ? e.d2 : max(e.d1, e.d2));
+    float w = min(w2, wr);
+    if (w < 0.999) f = mix(fireF(kOf(rival ? r.sd.kp : e.kp2), rival ? r.sd.N : e.N, y2 - base, Hh, tt, seed), f, w);
     return f;
 }
 
@@ -351,21 +354,22 @@ vec3 fireRamp(float v, vec3 mid, vec3 hot, vec3 deep) {
 float edgeNoise(FxEdge e, float y, float sy, float tt, float seed, float cells) {
     float per = max(floor(e.N * cells + 0.5), 1.0);
     float n = pfbm(vec2(kOf(e.kp) * cells + 7.13 * seed, sy - tt), per);
-    if (e.has2) {
-        float w = 0.5 + 0.5 * smoothstep(0.0, 0.6 * max(y, 8.0), abs(e.d1 - e.d2));
-        if (w < 0.999) n = mix(pfbm(vec2(kOf(e.kp2) * cells + 7.13 * seed, sy - tt), per), n, w);
-    }
+    float w = cornerKeep(e, 0.6 * max(y, 8.0));
+    if (w < 0.999) n = mix(pfbm(vec2(kOf(e.kp2) * cells + 7.13 * seed, sy - tt), per), n, w);
     return n;
 }
 
-// edgeNoise, blended near the border with a rival side as near a corner.
+// edgeNoise, blended near the border with a rival side as near a corner; as in
+// fireAt, only the side that weighs more is sampled.
 float edgeNoise(FxEdge e, FxRival r, float y, float sy, float tt, float seed, float cells) {
-    float n = edgeNoise(e, y, sy, tt, seed, cells);
-    float w = rivalKeep(r, 0.6 * max(y, 8.0));
-    if (w < 0.999) {
-        float per = max(floor(r.sd.N * cells + 0.5), 1.0);
-        n = mix(pfbm(vec2(kOf(r.sd.kp) * cells + 7.13 * seed, sy - tt), per), n, w);
-    }
+    float per = max(floor(e.N * cells + 0.5), 1.0);
+    float n = pfbm(vec2(kOf(e.kp) * cells + 7.13 * seed, sy - tt), per);
+    float w2 = cornerKeep(e, 0.6 * max(y, 8.0));
+    float wr = rivalKeep(r, 0.6 * max(y, 8.0));
+    bool rival = wr < w2;
+    float per2 = rival ? max(floor(r.sd.N * cells + 0.5), 1.0) : per;
+    float w = min(w2, wr);
+    if (w < 0.999) n = mix(pfbm(vec2(kOf(rival ? r.sd.kp : e.kp2) * cells + 7.13 * seed, sy - tt), per2), n, w);
     return n;
 }
 
