@@ -102,6 +102,12 @@ float sdStar5(vec2 q, float r, float rf) {
     return length(q - ba * h) * sign(q.y * ba.x - q.x * ba.y);
 }
 
+// How far the five-pointed star of sdStar5 (outer radius 1) reaches in a direction `ang` radians away
+// from its first point: its points lie every 72 degrees.
+float star5Reach(float ang) {
+    return cos(abs(mod(ang + 0.6283185, 1.2566371) - 0.6283185));
+}
+
 float sdTri(vec2 q, float r) {
     const float k = 1.7320508;
     q.x = abs(q.x) - r;
@@ -155,6 +161,18 @@ float sdCham(FxEdge e, float c) {
     return e.d;
 }
 
+// The chamfer of c px that the nearest convex corner can take for a line drawn `depth` px inside the
+// chamfered outline: at most half the shorter of the corner's two sides, less what the line at that depth
+// runs on past the cut. Pixels only know the corner nearer to them, so a longer cut (a large Corner Size on
+// small slices or the short sides of a star) would be drawn from one half of a side and missed from the
+// other: hard-edged gaps at the corners.
+float chamferFit(FxEdge e, float c, float depth) {
+    if (!(e.has2 && e.cvx)) return c;
+    float m = e.kp.z < 0.5 * e.kp.w ? e.kc.x : e.kc.y;
+    float run = max(depth, 0.0) * m / (1.0 + sqrt(1.0 + m * m)); // depth * tan(quarter turn)
+    return clamp(0.5 * min(e.kp.w, e.kp2.w) - run, 0.0, c);
+}
+
 float sdNotch(FxEdge e, float n) {
     if (e.has2 && e.cvx && n > 0.0) return min(e.d, max(e.d1 - n, e.d2 - n));
     return e.d;
@@ -199,6 +217,38 @@ vec2 cellAt(vec4 kp, vec3 kc, vec2 rng, float d, float depth, float phase, float
     float hi = ceil(rng.y + phase - 1e-4) - 1.0;
     if (c < lo || c > hi) return vec2(1e5, 1e5);
     return fxLocal(kp, kc, d, depth, fxKraw(kp, kc, depth) + phase - c);
+}
+
+// A rate in cycles per pattern period rounded to a whole number of cycles around the loop (at least one),
+// so a pattern running at it meets itself where the ring starts.
+float loopRate(float perPeriod, float N) {
+    float n = max(floor(N + 0.5), 1.0);
+    return max(floor(perPeriod * n + 0.5), 1.0) / n;
+}
+
+// Depth of the line a pattern deep inside measures its place on: its own depth, but never so deep that
+// the line keeps less than half its side's length. Past that (short sides, small slices, narrow tips) the
+// position along a line at the pattern's depth races towards infinity and the pattern breaks into noise.
+float patternLineDepth(vec4 kp, vec3 kc, float D) {
+    float shrink = kc.x + kc.y + kc.z;
+    return shrink > 0.0 ? min(D, 0.5 * kp.w / shrink) : D;
+}
+
+// fxDashDist, the distance to the nearest dash of a dashed band between depths lo and hi, but on short sides
+// the dashes are placed along a shallower line that keeps half the side's length (patternLineDepth): rows
+// deeper than a side is long would otherwise race into noise and scatter dashes far past the side's ends.
+float dashRowDist(FxEdge e, float lo, float hi, float phase, float h) {
+    float D = 0.5 * (lo + hi);
+    float hwid = 0.5 * (hi - lo);
+    float Dl = patternLineDepth(e.kp, e.kc, D);
+    vec2 q = fxDashPos(e.kp, e.kc, e.rng, e.d1 - (D - Dl), Dl, phase, h);
+    float r = length(vec2(q.x, max(abs(q.y) - hwid, 0.0)));
+    if (e.has2) {
+        Dl = patternLineDepth(e.kp2, e.kc2, D);
+        q = fxDashPos(e.kp2, e.kc2, e.rng2, e.d2 - (D - Dl), Dl, phase, h);
+        r = min(r, length(vec2(q.x, max(abs(q.y) - hwid, 0.0))));
+    }
+    return r;
 }
 
 float kOf(vec4 kp) {
@@ -427,20 +477,33 @@ vec2 voro(vec2 q, float s, float tt) {
     return vec2(dot(0.5 * (m1 + m2), dm / max(length(dm), 1e-6)) * s, id);
 }
 
-float ribbonSide(vec4 kp, vec3 kc, float d, float D, float A, float k, float ph2) {
-    float kk = fxKraw(kp, kc, D);
-    float pp = fxPeriodPx(kp, kc, D);
-    float a = 6.2831853 * (kk * k + ph2);
-    float a2 = 6.2831853 * (0.47 * kk * k - 0.6 * ph2) + 1.3;
+// One side's ribbon: waves per pattern period kw (main and second harmonic), phases ph in cycles.
+float ribbonSide(vec4 kp, vec3 kc, float d, float D, float A, vec2 kw, vec2 ph) {
+    float Dl = patternLineDepth(kp, kc, D);
+    float kk = fxKraw(kp, kc, Dl);
+    float pp = fxPeriodPx(kp, kc, Dl);
+    float a = 6.2831853 * (kk * kw.x + ph.x);
+    float a2 = 6.2831853 * (kk * kw.y + ph.y) + 1.3;
     float yc = D + A * (0.7 * sin(a) + 0.3 * sin(a2));
-    float slope = A * 6.2831853 * k * (0.7 * cos(a) + 0.141 * cos(a2)) / max(pp, 1.0);
+    float slope = A * 6.2831853 * (0.7 * kw.x * cos(a) + 0.3 * kw.y * cos(a2)) / max(pp, 1.0);
     return curveDist(d - yc, slope, d - D, A);
 }
 
+// A ribbon around depth D, amplitude A, k waves per pattern period (rounded to whole waves per loop, so it
+// closes at the ring's start), phase ph2 in cycles.
 float ribbon(FxEdge e, float D, float A, float k, float ph2) {
-    float r = ribbonSide(e.kp, e.kc, e.d1, D, A, k, ph2);
-    // Near a corner the second side's ribbon runs on into it.
-    if (e.has2 && e.corner < D + 2.0 * A + 3.0 * SIG) r = min(r, ribbonSide(e.kp2, e.kc2, e.d2, D, A, k, ph2));
+    vec2 kw = vec2(loopRate(k, e.N), loopRate(0.47 * k, e.N));
+    vec2 ph = vec2(ph2, -0.6 * ph2);
+    float r = ribbonSide(e.kp, e.kc, e.d1, D, A, kw, ph);
+    if (!e.has2) return r;
+    // Near a sharp corner the second side's ribbon runs on into it, across the owning side's ribbon band
+    // only: it never leaves the slice past a convex corner nor runs on along a concave one. It is looked
+    // for as far along the owning side as its band and glow reach, which is further at sharp tips.
+    float m = max(e.kp.z < 0.5 * e.kp.w ? e.kc.x : e.kc.y, 0.0);
+    float sinT = 2.0 * m / (1.0 + m * m);
+    float cosT = (1.0 - m * m) / (1.0 + m * m);
+    float reach = m * (D + A) + (2.0 * A * max(cosT, 0.0) + A + 3.0 * SIG) / max(sinT, 1e-3);
+    if (e.corner < reach) r = min(r, max(ribbonSide(e.kp2, e.kc2, e.d2, D, A, kw, ph), abs(e.d1 - D) - A));
     return r;
 }
 
