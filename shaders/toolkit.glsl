@@ -48,6 +48,48 @@ float hs;
 float mm;
 
 // ---------------------------------------------------------------------------
+// Effect clock. t runs from 0 to FX_TIME_WRAP seconds and starts again, so it keeps its float precision
+// through a show of any length. A pattern driven by t shows nothing of the wrap when it runs a whole
+// number of cycles per wrap: every rate reaches t through fxRate, which rounds it to that (a change far
+// below what anyone could see). Keep FX_TIME_WRAP equal to the clock's wrap on the CPU.
+const float FX_TIME_WRAP = 3600.0;
+
+// A rate in cycles (or noise cells) per second, rounded to a whole number of them per wrap.
+float fxRate(float perSecond) {
+    return floor(perSecond * FX_TIME_WRAP + 0.5) / FX_TIME_WRAP;
+}
+
+// Cycles run at that rate by effect time tt: fract() of it and sin(2 pi x) never jump at the wrap.
+float fxCycles(float perSecond, float tt) {
+    return fxRate(perSecond) * tt;
+}
+
+// The angle of something turning at w radians per second, in radians.
+float fxTurn(float w, float tt) {
+    return 6.2831853 * fxCycles(w / 6.2831853, tt);
+}
+
+// An offset drifting at `perSecond` along x that bends, very slowly, round a circle closing once per wrap:
+// for noise that drifts slowly across the slice (its lattice would need an enormous period to wrap).
+// Within minutes of the start it is the straight drift (perSecond * t, 0) to a hair.
+vec2 fxDrift(float perSecond, float tt) {
+    float a = 6.2831853 * tt / FX_TIME_WRAP;
+    return perSecond * FX_TIME_WRAP / 6.2831853 * vec2(sin(a), 1.0 - cos(a));
+}
+
+// Noise cells a time-driven noise drifts through in one wrap at that rate: the period its lattice repeats
+// with along the drift (pnoiseT, pfbmT, vnoiseT), so the drift starts over without a jump.
+float fxDriftPeriod(float perSecond) {
+    return abs(floor(perSecond * FX_TIME_WRAP + 0.5));
+}
+
+// Whole steps of a clock at that rate, counted from 0 again at every wrap: a hash of it chooses anew at
+// each step, the wrap being one of them, and the count repeats exactly from one wrap to the next.
+float fxStep(float perSecond, float tt) {
+    return mod(floor(fxCycles(perSecond, tt)), max(fxDriftPeriod(perSecond), 1.0));
+}
+
+// ---------------------------------------------------------------------------
 // Geometry
 
 float sdBox(vec2 q, vec2 b) {
@@ -351,22 +393,25 @@ vec3 hueOr(float h, int i) {
 // Effect blocks. All noise along the outline has a whole number of cells per
 // loop, so nothing shows a seam where the outline closes.
 
-float fireF(float k, float N, float y, float Hh, float tt, float seed) {
+// rate, phase: the flames' clock runs at `rate` per second from `phase` (time 0 at phase 0).
+float fireF(float k, float N, float y, float Hh, float rate, float phase, float seed) {
     if (y < -1.0 || y > 1.25 * Hh) return 0.0;
     float per = max(floor(2.0 * N + 0.5), 1.0);
     float sy = max(y, 0.0) / max(Hh, 1e-3);
-    float n = pfbm(vec2(2.0 * k + 7.13 * seed, 1.7 * sy - 1.9 * tt), per);
-    float w = pnoise(vec2(2.0 * k + 3.7 * seed, 0.7 * tt), per); // where the tongues are tall
+    float n = pfbmT(vec2(2.0 * k + 7.13 * seed, 1.7 * sy - fxCycles(1.9 * rate, t) - 1.9 * phase), per,
+                    fxDriftPeriod(1.9 * rate));
+    // where the tongues are tall
+    float w = pnoiseT(vec2(2.0 * k + 3.7 * seed, fxCycles(0.7 * rate, t) + 0.7 * phase), per, fxDriftPeriod(0.7 * rate));
     float f = 1.0 - sy * (1.45 - 0.6 * w) - (n - 0.32) * sy * 2.0;
     return clamp(f, 0.0, 1.0) * clamp(y + 1.0, 0.0, 1.0);
 }
 
-float fireAt(FxEdge e, float base, float Hh, float tt, float seed) {
-    float f = fireF(kOf(e.kp), e.N, e.d1 - base, Hh, tt, seed);
+float fireAt(FxEdge e, float base, float Hh, float rate, float phase, float seed) {
+    float f = fireF(kOf(e.kp), e.N, e.d1 - base, Hh, rate, phase, seed);
     if (e.has2) {
         // Both sides burn near a corner, blended by how far apart their lines are.
         float w = 0.5 + 0.5 * smoothstep(0.0, max(0.4 * Hh, 1e-3), abs(e.d1 - e.d2));
-        if (w < 0.999) f = mix(fireF(kOf(e.kp2), e.N, e.d2 - base, Hh, tt, seed), f, w);
+        if (w < 0.999) f = mix(fireF(kOf(e.kp2), e.N, e.d2 - base, Hh, rate, phase, seed), f, w);
     }
     return f;
 }
@@ -377,21 +422,25 @@ vec3 fireRamp(float v, vec3 mid, vec3 hot, vec3 deep) {
     return mix(c, vec3(1.0, 0.97, 0.88), smoothstep(0.86, 1.0, v) * uStyle.w);
 }
 
-float edgeNoise(FxEdge e, float y, float sy, float tt, float seed, float cells) {
+// The noise drifts inwards at `rate` cells per second from `phase` (along y: sy - rate * t - phase).
+float edgeNoise(FxEdge e, float y, float sy, float rate, float phase, float seed, float cells) {
     float per = max(floor(e.N * cells + 0.5), 1.0);
-    float n = pfbm(vec2(kOf(e.kp) * cells + 7.13 * seed, sy - tt), per);
+    float ty = sy - fxCycles(rate, t) - phase;
+    float perT = fxDriftPeriod(rate);
+    float n = pfbmT(vec2(kOf(e.kp) * cells + 7.13 * seed, ty), per, perT);
     if (e.has2) {
         float w = 0.5 + 0.5 * smoothstep(0.0, 0.6 * max(y, 8.0), abs(e.d1 - e.d2));
-        if (w < 0.999) n = mix(pfbm(vec2(kOf(e.kp2) * cells + 7.13 * seed, sy - tt), per), n, w);
+        if (w < 0.999) n = mix(pfbmT(vec2(kOf(e.kp2) * cells + 7.13 * seed, ty), per, perT), n, w);
     }
     return n;
 }
 
-float fogAt(FxEdge e, float base, float Hh, float tt, float seed) {
+// rate, phase: the fog's clock runs at `rate` per second from `phase`.
+float fogAt(FxEdge e, float base, float Hh, float rate, float phase, float seed) {
     float y = e.d - base;
     if (y < -2.0 || y > 1.3 * Hh) return 0.0;
     float sy = max(y, 0.0) / max(Hh, 1.0);
-    float n = edgeNoise(e, y, 2.4 * sy, 2.6 * tt, seed, 3.0);
+    float n = edgeNoise(e, y, 2.4 * sy, 2.6 * rate, 2.6 * phase, seed, 3.0);
     float r = 1.0 - abs(2.0 * n - 1.0); // ridged
     return r * exp(-2.4 * sy) * clamp(y + 2.0, 0.0, 1.0);
 }
@@ -490,10 +539,10 @@ float ribbonSide(vec4 kp, vec3 kc, float d, float D, float A, vec2 kw, vec2 ph) 
 }
 
 // A ribbon around depth D, amplitude A, k waves per pattern period (rounded to whole waves per loop, so it
-// closes at the ring's start), phase ph2 in cycles.
-float ribbon(FxEdge e, float D, float A, float k, float ph2) {
+// closes at the ring's start), drifting at `rate` cycles per second from phase ph0.
+float ribbon(FxEdge e, float D, float A, float k, float rate, float ph0) {
     vec2 kw = vec2(loopRate(k, e.N), loopRate(0.47 * k, e.N));
-    vec2 ph = vec2(ph2, -0.6 * ph2);
+    vec2 ph = vec2(fxCycles(rate, t) + ph0, fxCycles(-0.6 * rate, t) - 0.6 * ph0);
     float r = ribbonSide(e.kp, e.kc, e.d1, D, A, kw, ph);
     if (!e.has2) return r;
     // Near a sharp corner the second side's ribbon runs on into it, across the owning side's ribbon band
@@ -510,14 +559,24 @@ float ribbon(FxEdge e, float D, float A, float k, float ph2) {
 // ---------------------------------------------------------------------------
 // Common finish
 
-// Reveal visibility of this fragment (uRev.x: 0 to 1; uRev.y: mode).
+// Reveal visibility of this fragment (uRev.x: 0 to 1; uRev.y: mode). The soft edge's front runs from just
+// before the start at reveal 0 to just past the end at 1, so the frame appears from nothing and is whole,
+// corners included, the moment the fader reaches the top: no jump at either end of its travel.
 float revealVis(FxEdge e, float xx) {
     if (uRev.x >= 0.9999) return 1.0;
     int mode = int(uRev.y + 0.5);
-    if (mode == 0) return clamp((uRev.x - xx) * e.L / 6.0 + 0.5, 0.0, 1.0); // drawn along, 6 px soft edge
+    if (mode == 0) {
+        // Drawn along the outline with a 6 px soft edge.
+        float L = max(e.L, 1.0);
+        return clamp((uRev.x * (1.0 + 6.0 / L) - 3.0 / L - xx) * L / 6.0 + 0.5, 0.0, 1.0);
+    }
     if (mode == 1) {
-        float f = e.kc.z != 0.0 ? 1.0 : abs(e.kp.z / max(e.kp.w, 1.0) - 0.5) * 2.0;
-        return clamp((uRev.x - f) * max(e.kp.w, 1.0) / 12.0 + 0.5, 0.0, 1.0); // sides grow from their middles
+        // Every side grows from its middle towards its corners with a 6 px soft edge; corner arcs, at the
+        // very ends of their sides, fade in over the last 3 % of the fader.
+        if (e.kc.z != 0.0) return clamp((uRev.x - 0.97) / 0.03, 0.0, 1.0);
+        float L = max(e.kp.w, 1.0);
+        float f = min(abs(e.kp.z / L - 0.5) * 2.0, 1.0); // glow past a side's end shows with the end
+        return clamp((uRev.x * (1.0 + 12.0 / L) - 6.0 / L - f) * L / 12.0 + 0.5, 0.0, 1.0);
     }
     return uRev.x;
 }
@@ -525,8 +584,8 @@ float revealVis(FxEdge e, float xx) {
 // Per unit: a random 80 % drop in about 7 % of the 1/17 s steps, plus a fast
 // 15 % shimmer; exactly 1 at flicker 0.
 float flickerAt(float unit, float tt) {
-    return 1.0 - uMot.z * (0.8 * step(0.93, h21(vec2(3.1 * unit + 1.0, floor(17.0 * tt)))) +
-                           0.15 * (0.5 + 0.5 * sin(47.0 * tt + 2.3 * unit)));
+    return 1.0 - uMot.z * (0.8 * step(0.93, h21(vec2(3.1 * unit + 1.0, fxStep(17.0, tt)))) +
+                           0.15 * (0.5 + 0.5 * sin(fxTurn(47.0, tt) + 2.3 * unit)));
 }
 
 // Output colour from the accumulators: premultiplied, alpha never below the

@@ -11,7 +11,7 @@ void style23(FxEdge e) {
     for (int row = 0; row < 4; ++row) {
         float rw = float(row);
         float D = ins + u * (1.2 + 0.95 * rw);
-        float lit = 0.45 + 0.55 * step(0.45, fract(chase * fxK(e, D) - 1.2 * t + 0.25 * rw));
+        float lit = 0.45 + 0.55 * step(0.45, fract(chase * fxK(e, D) - fxCycles(1.2, t) + 0.25 * rw));
         // Row k: dashes 2 * (0.14 + 0.05k) periods long, centred on whole pattern numbers moved by ph + 0.37k.
         float dd = dashRowDist(e, D - 0.6 * hw, D + 0.6 * hw, ph + 0.37 * rw, 0.14 + 0.05 * rw);
         neon(dd, 0.55 * hw, pal(0, fract(x + 0.03 * rw)) * lit, 0.45 * lit);

@@ -62,7 +62,7 @@ void style28(FxEdge e) {
                     at = R * vec2(cornerStart ? sh.x : -sh.x, sh.y);
                 }
             }
-            float tw = 0.6 + 0.4 * sin(2.5 * t + 2.1 * cr);
+            float tw = 0.6 + 0.4 * sin(fxTurn(2.5, t) + 2.1 * cr);
 
             // Point towards the outline.
             float sdS = sdStar5(vec2(q.x - at.x, -(q.y - at.y)), R, 0.48);
