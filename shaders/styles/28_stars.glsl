@@ -28,8 +28,9 @@ void style28(FxEdge e) {
         float dd;
         sideOf(e, sd2, kp, kc, rng, dd);
 
-        // The star row: on short sides it rises to where its line keeps half the side's length.
-        float D = patternLineDepth(kp, kc, ins + 2.4 * u);
+        // The star row: on short sides it rises to where its line keeps half the side's length, and in a
+        // thin slice it keeps to the side's own half, where this side owns the pixels.
+        float D = min(patternLineDepth(kp, kc, ins + 2.4 * u), 0.5 * hm);
         float pp = fxPeriodPx(kp, kc, D);
         float n = fxCellId(kp, kc, rng, D, 0.0);
         float first = ceil(rng.x - 1e-4);
@@ -46,6 +47,10 @@ void style28(FxEdge e) {
 
             bool isEnd = atStart || atEnd;
             float R = min(0.45 * pp, u * (1.5 + 0.5 * h11(2.3 * cr))) * (isEnd ? 1.6 : 1.0) * uSz.y;
+            // In a thin slice the star keeps off its own outline and out of the far half, which the other side
+            // owns; an end star sits 0.5R deeper.
+            float lift = isEnd ? 0.5 : 0.0;
+            R = min(R, max(min((hm - D) / (1.0 + lift), (D - 0.8 * hw) / (1.0 - lift)), 0.0));
             vec2 at = vec2(0.0); // the star's centre from its cell, x along the side, y inwards
             if (isEnd) {
                 at.y = 0.5 * R;

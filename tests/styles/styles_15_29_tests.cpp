@@ -360,8 +360,9 @@ TEST_F(Styles15To29, StarsAtTheEndsOfASideAreLargerAndFurtherIn) {
 }
 
 // "Stars": end stars keep inside the outline however large they grow: at
-// sharp tips, where moving them inwards aims them across the tip, and at
-// right-angled corners with a large "Size" and no inset.
+// sharp tips, where moving them inwards aims them across the tip, at
+// right-angled corners with a large "Size" and no inset, and in bars thinner
+// than the star row is deep.
 TEST_F(Styles15To29, StarsStayInsideTheSlice) {
     struct Case {
         const char* what;
@@ -373,6 +374,7 @@ TEST_F(Styles15To29, StarsStayInsideTheSlice) {
         {"stars, large size", {star(110, 120, 100, 42, 5), star(300, 120, 90, 30, 4)}, 16, 0, 1.5f},
         {"a long spike", {{{20, 40}, {380, 120}, {20, 200}}}, 10, 0, 1},
         {"rectangles, large size", {rect(20, 20, 170, 200), rect(220, 40, 160, 120)}, 22, 0, 1.4f},
+        {"thin bars", {rect(20, 20, 360, 24), rect(40, 70, 16, 160), rect(120, 90, 240, 30)}, 10, 6, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
