@@ -247,17 +247,32 @@ TEST_F(Styles15To29, PortraitSlicesRunTheLongAxisPatternsVertically) {
     }
 }
 
-// "Neon Swirl" over sharp star tips, an L with its concave corner and a
-// plain rectangle: the ribbons that run on past a corner stay inside the
-// slice, so with the glow off nothing is drawn outside any outline.
-TEST_F(Styles15To29, NeonSwirlRibbonsStayInsideTheSlice) {
-    const std::vector<Points> slices = {star(120, 130, 100, 42, 5), rect(250, 30, 130, 90),
-                                        {{250, 150}, {380, 150}, {380, 190}, {300, 190}, {300, 240}, {250, 240}}};
-    make(slices, 400, 260);
-    bare(kNeonSwirl);
-    for (double at : {0.5, 1.7}) {
-        SCOPED_TRACE(at);
-        EXPECT_EQ(drawnOutside(frameAt(at), slices, 1.5f), 0);
+// Patterns that run on past a corner or deeper than a side is long stay
+// inside the slice, so with the glow off nothing is drawn outside any
+// outline: "Neon Swirl" ribbons over sharp star tips, an L with its concave
+// corner and a plain rectangle; "LED Rainbow" rows, deeper than a thin bar is
+// thick and than its ends are long.
+TEST_F(Styles15To29, RibbonsAndDashRowsStayInsideTheSlice) {
+    struct Case {
+        int style;
+        std::vector<Points> slices;
+        int width, height;
+        double times[2];
+    };
+    const Case cases[] = {
+        {kNeonSwirl,
+         {star(120, 130, 100, 42, 5), rect(250, 30, 130, 90),
+          {{250, 150}, {380, 150}, {380, 190}, {300, 190}, {300, 240}, {250, 240}}},
+         400, 260, {0.5, 1.7}},
+        {kLedRainbow, {rect(30, 20, 900, 36), rect(30, 90, 500, 24), rect(600, 90, 24, 110)}, 960, 220, {0.3, 1.1}},
+    };
+    for (const Case& c : cases) {
+        make(c.slices, c.width, c.height);
+        bare(c.style);
+        for (double at : c.times) {
+            SCOPED_TRACE("style " + std::to_string(c.style) + " at " + std::to_string(at));
+            EXPECT_EQ(drawnOutside(frameAt(at), c.slices, 1.5f), 0);
+        }
     }
 }
 
@@ -318,18 +333,6 @@ TEST_F(Styles15To29, NeonSwirlRunsOnAcrossTheRingStart) {
         }
     }
     EXPECT_GT(crossings, 40) << "ribbons cross the corners";
-}
-
-// "LED Rainbow" rows run deeper than a thin bar is thick and than its ends
-// are long; none of them may scatter dashes outside the bar.
-TEST_F(Styles15To29, LedRainbowKeepsItsDashesInsideAThinBar) {
-    const std::vector<Points> slices = {rect(30, 20, 900, 36), rect(30, 90, 500, 24), rect(600, 90, 24, 110)};
-    make(slices, 960, 220);
-    bare(kLedRainbow);
-    for (double at : {0.3, 1.1}) {
-        SCOPED_TRACE(at);
-        EXPECT_EQ(drawnOutside(frameAt(at), slices, 1.5f), 0);
-    }
 }
 
 // "Stars": the first and last star of every side are 1.6 times larger and
