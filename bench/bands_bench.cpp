@@ -3,8 +3,8 @@
 // two, and the earlier algorithm (bench/reference_bands.cpp) with one, all in
 // the same run. Prints ms per build, the ratios, whether the product's tables
 // equal the reference's byte for byte, and the longest cell list. Asserts
-// nothing. A plain program: builds take up to seconds, and the variants are
-// interleaved round by round.
+// nothing. A plain program: builds take up to seconds, the variants are
+// interleaved round by round, each measured in a process of its own.
 //
 //   bands_bench [--rounds N] [--case TEXT]
 #include <algorithm>
@@ -15,7 +15,9 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/reference_bands.h"
@@ -117,7 +119,7 @@ double median(std::vector<double> v) {
 
 // Builds of one variant, repeated for at least 20 ms: wall and process CPU
 // seconds (all threads) per build.
-std::pair<double, double> timeBuild(const Case& c, Variant variant, fx::reference::BandTables& reference) {
+std::pair<double, double> timeBuilds(const Case& c, Variant variant, fx::reference::BandTables& reference) {
     fx::SliceGeom& geom = outlinesOf(c);
     const float rin = fx::quantiseReach(c.inner), rout = fx::quantiseReach(c.outer);
     geom.setGridWorkers(variant == kProduct2 ? 2 : 1);
@@ -131,6 +133,31 @@ std::pair<double, double> timeBuild(const Case& c, Variant variant, fx::referenc
         ++builds;
     } while (seconds(CLOCK_MONOTONIC) - w0 < 0.02);
     return {(seconds(CLOCK_MONOTONIC) - w0) / builds, (seconds(CLOCK_PROCESS_CPUTIME_ID) - c0) / builds};
+}
+
+// One measurement in a process of its own, as a rebuild runs in the plug-in:
+// the variants' memory use cannot warm or cool each other's heap (the earlier
+// algorithm's timing depends on it by a factor of two). One build first, so
+// that what is timed is a rebuild, then the timed builds.
+bool timeIsolated(const Case& c, Variant variant, std::pair<double, double>& result) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        close(fds[0]);
+        fx::reference::BandTables reference;
+        timeBuilds(c, variant, reference);
+        const std::pair<double, double> r = timeBuilds(c, variant, reference);
+        const bool written = write(fds[1], &r, sizeof r) == ssize_t(sizeof r);
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    const bool read = ::read(fds[0], &result, sizeof result) == ssize_t(sizeof result);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 template <class T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
@@ -175,18 +202,21 @@ int main(int argc, char** argv) {
     // Variants interleaved round by round, so that a loaded machine slows
     // all of them alike; medians over the rounds.
     std::map<std::pair<const Case*, int>, std::vector<double>> wall, cpu;
-    fx::reference::BandTables reference;
     for (int r = 0; r < rounds; ++r)
         for (const Case& c : kCases) {
             if (!only.empty() && std::string(c.name).find(only) == std::string::npos) continue;
             for (Variant v : {kReference1, kProduct1, kProduct2}) {
-                const auto [w, t] = timeBuild(c, v, reference);
-                wall[{&c, v}].push_back(w);
-                cpu[{&c, v}].push_back(t);
+                std::pair<double, double> m;
+                if (!timeIsolated(c, v, m)) {
+                    std::fprintf(stderr, "bands_bench: a measuring process failed\n");
+                    return 1;
+                }
+                wall[{&c, v}].push_back(m.first);
+                cpu[{&c, v}].push_back(m.second);
             }
         }
-    std::printf("buildBands, median ms per build over %d interleaved rounds (wall; process CPU in brackets),\n"
-                "hardware threads %u; ratios within this run:\n",
+    std::printf("buildBands, median ms per rebuild over %d interleaved rounds, each measured in a process of its\n"
+                "own (wall; process CPU in brackets), hardware threads %u; ratios within this run:\n",
                 rounds, std::thread::hardware_concurrency());
     std::printf("  %-30s %17s %17s %17s %9s %8s  %-9s %7s %9s %7s\n", "layout", "reference", "1 worker", "2 workers",
                 "1w / ref", "1w / 2w", "tables", "cells", "entries", "longest");

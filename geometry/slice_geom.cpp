@@ -40,6 +40,7 @@ void SliceGeom::clear() {
     primitiveRings_.clear();
     sideLengths_.clear();
     neighbours_.clear();
+    neighbourDistances_.clear();
     countStarts_.clear();
     counts_.clear();
     ringPeriods_.clear();
@@ -86,7 +87,22 @@ void SliceGeom::buildOutlines(const GeomRequest& request, const SliceSet* set) {
         computeInnerExtents(primitives_.data() + first, primitives_.size() - first);
     }
 
-    neighbours_.assign(primitives_.size(), {});
+    resetNeighbours(primitives_.size());
+    bandInstanceCount_ = primitives_.size();
+    std::fill(unitTable_.begin(), unitTable_.end(), 0.0f);
+    unitTableDirty_ = true;
+}
+
+void SliceGeom::copyOutlinesFrom(const SliceGeom& other) {
+    if (&other == this) return;
+    clear();
+    // Assignment keeps this geometry's capacity where it suffices.
+    units_ = other.units_;
+    unitBounds_ = other.unitBounds_;
+    primitives_ = other.primitives_;
+    primitiveRings_ = other.primitiveRings_;
+    sideLengths_ = other.sideLengths_;
+    resetNeighbours(primitives_.size());
     bandInstanceCount_ = primitives_.size();
     std::fill(unitTable_.begin(), unitTable_.end(), 0.0f);
     unitTableDirty_ = true;

@@ -3,10 +3,12 @@
 // no GL objects and includes no GL header; uploads live with the renderer.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "geometry/band_scratch.h"
 #include "geometry/geom_request.h"
 #include "geometry/primitive.h"
 
@@ -57,8 +59,20 @@ public:
 
     // Stage 2: band quads, neighbour lists, cell grids of complex units, band
     // instances and band area, for quantised reaches in px. CPU only; the
-    // caller uploads the instances and the grid tables.
-    void buildBands(float innerReach, float outerReach);
+    // caller uploads the instances and the grid tables. `cancel`, when given,
+    // is polled between units and grid rows: once it is set the stage stops
+    // and answers false, leaving tables that must not be used.
+    bool buildBands(float innerReach, float outerReach, const std::atomic<bool>* cancel = nullptr);
+
+    // Stage 1's results (units, bounds, primitives, rings, side lengths) as
+    // `other` holds them, for a band stage built apart from `other`; the band
+    // and edge stages must follow before the tables are used.
+    void copyOutlinesFrom(const SliceGeom& other);
+
+    // True when a unit has enough primitives that one of them could collect
+    // more candidates than a neighbour list holds: the band stage may then
+    // build cell grids, its costly part.
+    bool mayBuildCellGrids() const;
 
     // The cell grid of one complex unit (primitives first .. end - 1):
     // appends cells and list entries, writes the unit's grid texels, tightens
@@ -89,6 +103,8 @@ public:
     const std::vector<std::vector<float>>& sideLengths() const { return sideLengths_; }
     // Per primitive; filled by the band stage, empty after buildOutlines.
     const std::vector<std::vector<int32_t>>& neighbours() const { return neighbours_; }
+    // Beside every neighbour, its distance S (chord to chord, bulges taken off).
+    const std::vector<std::vector<float>>& neighbourDistances() const { return neighbourDistances_; }
 
     // Pattern numbers of the last buildEdgeTable: per primitive its count at
     // start and its count, per ring its period total.
@@ -119,6 +135,8 @@ private:
     void clear();
     void packEdgeTable();
     void clearBands();
+    void resetNeighbours(size_t count);
+    bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
     std::vector<Unit> units_;
     std::vector<UnitBounds> unitBounds_;
@@ -126,6 +144,7 @@ private:
     std::vector<int32_t> primitiveRings_;
     std::vector<std::vector<float>> sideLengths_;
     std::vector<std::vector<int32_t>> neighbours_;
+    std::vector<std::vector<float>> neighbourDistances_;
     std::vector<float> countStarts_;
     std::vector<float> counts_;
     std::vector<float> ringPeriods_;
@@ -143,6 +162,9 @@ private:
     int32_t lastGridWorkers_ = 0;
     std::vector<float> unitTable_ = std::vector<float>(kUnitTableFloats, 0.0f);
     bool unitTableDirty_ = true;
+    // Set only for the duration of a band stage.
+    const std::atomic<bool>* cancel_ = nullptr;
+    detail::BandScratch scratch_;
 };
 
 // The reach a band stage is built for: the smallest power of 1.25 not below
