@@ -22,8 +22,8 @@ using detail::GridWorkerOut;
 constexpr GridExtents kNoExtents{1e30, -1e30, 1e30, -1e30};
 
 double boxDistance2(double x, double y, double minX, double minY, double maxX, double maxY) {
-    const double dx = std::max({minX - x, 0.0, x - maxX});
-    const double dy = std::max({minY - y, 0.0, y - maxY});
+    const double dx = std::max(std::max(minX - x, 0.0), x - maxX);
+    const double dy = std::max(std::max(minY - y, 0.0), y - maxY);
     return dx * dx + dy * dy;
 }
 
