@@ -32,6 +32,10 @@ constexpr size_t kMaxCells = 1048576;
 // crowded units with huge reaches would otherwise list every primitive in
 // every cell.
 constexpr size_t kMaxListEntries = size_t(2048) * 8192;
+// Longest cell list the edge field reads (FX_CELL_LIST_MAX): a list holds each
+// primitive of its unit at most once, so every list the grids build fits.
+constexpr size_t kMaxCellList = 8192;
+static_assert(kMaxCellList >= kMaxPrimitives, "the shader must read every cell list whole");
 constexpr size_t kBandInstanceFloats = 12;
 constexpr int32_t kMaxGridWorkers = 8;
 
