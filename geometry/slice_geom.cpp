@@ -87,10 +87,7 @@ void SliceGeom::buildOutlines(const GeomRequest& request, const SliceSet* set) {
         computeInnerExtents(primitives_.data() + first, primitives_.size() - first);
     }
 
-    resetNeighbours(primitives_.size());
-    bandInstanceCount_ = primitives_.size();
-    std::fill(unitTable_.begin(), unitTable_.end(), 0.0f);
-    unitTableDirty_ = true;
+    outlinesDone();
 }
 
 void SliceGeom::copyOutlinesFrom(const SliceGeom& other) {
@@ -102,6 +99,10 @@ void SliceGeom::copyOutlinesFrom(const SliceGeom& other) {
     primitives_ = other.primitives_;
     primitiveRings_ = other.primitiveRings_;
     sideLengths_ = other.sideLengths_;
+    outlinesDone();
+}
+
+void SliceGeom::outlinesDone() {
     resetNeighbours(primitives_.size());
     bandInstanceCount_ = primitives_.size();
     std::fill(unitTable_.begin(), unitTable_.end(), 0.0f);

@@ -137,6 +137,9 @@ public:
 private:
     void addRing(const Ring& ring, float cornerRadius, int32_t unit, UnitBounds& box);
     void clear();
+    // What follows new outlines: empty neighbour lists, the instance count and
+    // a zeroed, dirty unit table copy.
+    void outlinesDone();
     void packEdgeTable();
     void clearBands();
     void resetNeighbours(size_t count);

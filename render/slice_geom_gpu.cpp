@@ -4,6 +4,7 @@
 #include "render/slice_geom_gpu.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
@@ -30,12 +31,21 @@ std::string format(const char* pattern, ...) {
     return n < 0 ? std::string() : std::string(buffer, std::min<size_t>(size_t(n), sizeof buffer - 1));
 }
 
+std::atomic<GeometryWorkClock> gWorkClock{nullptr};
+
+double workClock() {
+    if (const GeometryWorkClock clock = gWorkClock.load(std::memory_order_relaxed)) return clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 float fragScale(int32_t view, GLint target) {
     if (view <= 0 || target <= 0 || view == target) return 1.0f;
     return float(view) / float(target);
 }
 
 } // namespace
+
+void setGeometryWorkClock(GeometryWorkClock clock) { gWorkClock.store(clock); }
 
 bool SliceGeomGpu::initGpu() {
     const bool instances = instances_.create({4, 4, 4}, 1);
@@ -54,9 +64,9 @@ bool SliceGeomGpu::updateGeometry(const GeomRequest& request) {
 }
 
 bool SliceGeomGpu::updateGeometry(const GeomRequest& r, const std::shared_ptr<const SliceSet>& snapshot) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = workClock();
     const bool changed = update(r, snapshot);
-    lastUpdateSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    lastUpdateSeconds_ = workClock() - t0;
     return changed;
 }
 
@@ -135,12 +145,13 @@ bool SliceGeomGpu::update(const GeomRequest& r, const std::shared_ptr<const Slic
     return counters_.setsShown != shownBefore;
 }
 
-// Takes the worker's finished build: on show when it is still the newest
-// wanted, else dropped.
+// Takes the worker's finished build. A build that a newer request superseded
+// while it ran was cancelled and is dropped; one that ended first was the
+// newest request when it did and goes on show, as long as its outlines are
+// still the wanted ones; the request after it is then built next.
 void SliceGeomGpu::collectWorker(const Keys& want) {
     const BandWorker::Outcome outcome = worker_.collect();
-    if (outcome == BandWorker::Outcome::Built && builtKeys_.geometry == want.geometry &&
-        builtKeys_.reach == want.reach) {
+    if (outcome == BandWorker::Outcome::Built && builtKeys_.geometry == want.geometry) {
         showBuilt();
         return;
     }
@@ -218,12 +229,12 @@ void SliceGeomGpu::drawBands(GlProgram& program, GLuint edgeUnit, GLuint unitUni
     if (count <= 0 || instances_.vao == 0) return;
     lastUnitUploadSeconds_ = 0.0;
     if (shown_.unitTableDirty()) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = workClock();
         gl.activeTexture(GL_TEXTURE0 + unitUnit);
         unitTex_.update(shown_.unitTableCopy().data(), GL_RGBA, GL_FLOAT);
         shown_.clearUnitTableDirty();
         ++counters_.unitTableUploads;
-        lastUnitUploadSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        lastUnitUploadSeconds_ = workClock() - t0;
     }
     bindTexture(edgeUnit, edgeTex_.id);
     bindTexture(unitUnit, unitTex_.id);

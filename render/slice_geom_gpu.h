@@ -21,6 +21,12 @@ namespace fx {
 
 struct SliceSet;
 
+// The clock the geometry's render-thread timings read, in seconds. Process-
+// wide; null restores the steady clock. Benches pass a thread CPU clock, so
+// that a loaded machine's preemption does not count as work.
+using GeometryWorkClock = double (*)();
+void setGeometryWorkClock(GeometryWorkClock clock);
+
 class SliceGeomGpu {
 public:
     // How often each stage ran and each table went to the GPU since
@@ -53,8 +59,9 @@ public:
     // without an edge table or with an empty view. A band stage that may build
     // cell grids runs on the worker once a set is on show: that set stays on
     // show, whole, until the new one is complete; it is then uploaded and
-    // shown by the first call after. A newer request cancels a build that no
-    // longer matches it; only the newest is ever shown.
+    // shown by the first call after. A newer request that comes while a build
+    // runs cancels it (its result is dropped) and is built next; requests in
+    // between are never built.
     bool updateGeometry(const GeomRequest& request);
     bool updateGeometry(const GeomRequest& request, const std::shared_ptr<const SliceSet>& snapshot);
 
@@ -65,9 +72,10 @@ public:
     bool waitForBuild(std::chrono::milliseconds wait) const { return worker_.waitFinished(wait); }
     // For tests: runs on the worker thread before each of its builds.
     void setBeforeBackgroundBuild(std::function<void()> hook) { worker_.setBeforeBuild(std::move(hook)); }
-    // Render-thread seconds of the last updateGeometry (uploads included) and
-    // of the unit table upload of the last drawBands (0 when none was due);
-    // seconds the last band stage collected from the worker ran there.
+    // Render-thread seconds (on the work clock) of the last updateGeometry,
+    // uploads included, and of the unit table upload of the last drawBands (0
+    // when none was due); wall seconds the last band stage collected from the
+    // worker ran there.
     double lastUpdateSeconds() const { return lastUpdateSeconds_; }
     double lastUnitUploadSeconds() const { return lastUnitUploadSeconds_; }
     double lastBackgroundBuildSeconds() const { return worker_.lastBuildSeconds(); }

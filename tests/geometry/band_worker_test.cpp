@@ -6,41 +6,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "band_test_util.h"
 #include "geometry/band_worker.h"
+#include "thread_test_util.h"
 
 namespace fx {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Holds builds at their start until opened.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false, arrived = false;
-
-    void hold() {
-        std::unique_lock<std::mutex> lock(mutex);
-        arrived = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return open; });
-    }
-    void release() {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    bool waitArrived() {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 20s, [&] { return arrived; });
-    }
-};
+using test::Gate;
 
 const std::vector<Ring>& crowded() {
     static const std::vector<Ring> rings = {test::wiggly(300, 300, 200, 900), test::rect(700, 100, 900, 300)};
@@ -93,7 +70,7 @@ TEST(BandWorker, CancelledAndFailedBuildsSayHowTheyEnded) {
         ASSERT_TRUE(gate.waitArrived());
         EXPECT_FALSE(worker.finished()) << c.what;
         if (c.cancel) worker.cancel();
-        gate.release();
+        gate.open();
         EXPECT_EQ(worker.collect(), c.outcome) << c.what;
         // The outlines survive for the next build.
         worker.setBeforeBuild(nullptr);
@@ -125,7 +102,7 @@ TEST(BandWorker, AStopThatTimesOutLeavesTheThreadItsOwnGeometry) {
     }
     // The worker is gone; the detached build still runs to its end on the
     // geometry it owns (sanitizers see any use after free here).
-    gate->release();
+    gate->open();
     for (int i = 0; i < 2000 && !ended->load(); ++i) std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(ended->load());
     std::this_thread::sleep_for(100ms);

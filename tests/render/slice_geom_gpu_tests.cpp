@@ -7,21 +7,20 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <filesystem>
-#include <mutex>
 #include <thread>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "render/slice_geom_gpu.h"
+#include "../geometry/thread_test_util.h"
 #include "slices/slice_set.h"
 
 namespace {
 
 using fx::gl;
+using fx::test::Gate;
 using fx::test::glInteger;
 
 // Every GL upload, counted through the entry-point table.
@@ -81,35 +80,12 @@ fx::SliceSet wigglySet(uint32_t generation, float height) {
     return set;
 }
 
-// Holds the worker's builds at their start until opened.
-class Gate {
-public:
-    void hold() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ++arrived_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return open_; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    bool waitArrived(int count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return arrived_ >= count; });
-    }
-    int arrived() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return arrived_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-    int arrived_ = 0;
-};
+// The reach key of a request's reaches.
+std::string reachKeyOf(float inner, float outer) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%.2f|%.2f", double(fx::quantiseReach(inner)), double(fx::quantiseReach(outer)));
+    return key;
+}
 
 // Everything a frame would draw from, read back from the GL objects, against
 // the CPU copies of the set on show.
@@ -164,6 +140,24 @@ protected:
         const bool any = geom.updateGeometry(request, set);
         if (rebuilt) *rebuilt = any;
         return UploadCount::total();
+    }
+
+    // The crowded contour on show at reaches of 12, then a build for an inner
+    // reach of 40 started on the worker and held at its start by `gate`.
+    std::shared_ptr<const fx::SliceSet> showThenHoldABuild(Gate& gate) {
+        auto wiggle = std::make_shared<fx::SliceSet>(wigglySet(9, 240));
+        request.innerReach = request.outerReach = 12.0f;
+        update(wiggle);
+        EXPECT_EQ(geom.counters().backgroundBuilds, 0) << "the first set is built in the frame";
+        EXPECT_EQ(geom.geometry().complexUnitCount(), 1);
+        geom.setBeforeBackgroundBuild([&gate] { gate.hold(); });
+        request.innerReach = 40.0f;
+        bool rebuilt = true;
+        EXPECT_EQ(update(wiggle, &rebuilt), 0) << "nothing goes up while the build runs";
+        EXPECT_FALSE(rebuilt);
+        EXPECT_EQ(geom.counters().backgroundBuilds, 1);
+        EXPECT_TRUE(gate.waitArrived(1));
+        return wiggle;
     }
 
     fx::SliceGeomGpu geom;
@@ -343,24 +337,12 @@ TEST_F(SliceGeomGpu, DrawBandsCoversTheOutlineAndUploadsTheUnitTableOnce) {
 // objects and nothing is uploaded; the one update that takes the new set
 // uploads all of it before anything can draw.
 TEST_F(SliceGeomGpu, BackgroundBuildsSwapWholeSetsIntoTheTables) {
-    auto wiggle = std::make_shared<fx::SliceSet>(wigglySet(9, 240));
-    request.innerReach = request.outerReach = 12.0f;
-    update(wiggle);
-    EXPECT_EQ(geom.counters().backgroundBuilds, 0) << "the first set is built in the frame";
+    Gate gate;
+    const auto wiggle = showThenHoldABuild(gate);
     const fx::SliceGeom& g = geom.geometry();
-    ASSERT_EQ(g.complexUnitCount(), 1);
-    expectGpuHolds(geom, "the first set");
     const std::vector<float> oldLists = g.listTable(), oldInstances = g.bandInstances();
     const std::string oldReach = geom.reachKey();
-
-    Gate gate;
-    geom.setBeforeBackgroundBuild([&] { gate.hold(); });
-    request.innerReach = 40.0f;
     bool rebuilt = true;
-    EXPECT_EQ(update(wiggle, &rebuilt), 0);
-    EXPECT_FALSE(rebuilt);
-    EXPECT_EQ(geom.counters().backgroundBuilds, 1);
-    ASSERT_TRUE(gate.waitArrived(1));
     for (int frame = 0; frame < 3; ++frame) {
         EXPECT_TRUE(geom.buildRunning());
         EXPECT_EQ(update(wiggle, &rebuilt), 0) << "frame " << frame << " while the build runs";
@@ -384,14 +366,8 @@ TEST_F(SliceGeomGpu, BackgroundBuildsSwapWholeSetsIntoTheTables) {
 // longer matches is cancelled and dropped, the requests in between are never
 // built, and the newest is built next and shown.
 TEST_F(SliceGeomGpu, NewerRequestsSupersedeARunningBuild) {
-    auto wiggle = std::make_shared<fx::SliceSet>(wigglySet(9, 240));
-    request.innerReach = request.outerReach = 12.0f;
-    update(wiggle);
     Gate gate;
-    geom.setBeforeBackgroundBuild([&] { gate.hold(); });
-    request.innerReach = 40.0f;
-    update(wiggle);
-    ASSERT_TRUE(gate.waitArrived(1));
+    const auto wiggle = showThenHoldABuild(gate);
     for (float reach : {60.0f, 90.0f, 140.0f}) {
         request.innerReach = reach;
         EXPECT_EQ(update(wiggle), 0) << reach;
@@ -409,33 +385,41 @@ TEST_F(SliceGeomGpu, NewerRequestsSupersedeARunningBuild) {
     update(wiggle);
     EXPECT_EQ(gate.arrived(), 2) << "the reaches in between were never built";
     EXPECT_EQ(geom.counters().setsShown, 2);
-    const float q = fx::quantiseReach(140.0f), q12 = fx::quantiseReach(12.0f);
-    char key[64];
-    std::snprintf(key, sizeof key, "%.2f|%.2f", double(q), double(q12));
-    EXPECT_EQ(geom.reachKey(), key);
+    EXPECT_EQ(geom.reachKey(), reachKeyOf(140.0f, 12.0f));
     EXPECT_EQ(geom.periodKey(), "31.000|0");
     expectGpuHolds(geom, "the newest set");
+}
+
+// A build that ended before the request moved on was the newest when it
+// did: it goes on show, and the new request is built after it.
+TEST_F(SliceGeomGpu, ABuildThatEndedBeforeTheNextRequestIsShown) {
+    auto wiggle = std::make_shared<fx::SliceSet>(wigglySet(9, 240));
+    request.innerReach = request.outerReach = 12.0f;
+    update(wiggle);
+    request.innerReach = 40.0f;
+    update(wiggle);
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
+    const std::string ended = reachKeyOf(40.0f, 12.0f);
+    request.innerReach = 60.0f;
+    EXPECT_GT(update(wiggle), 0) << "the ended build is uploaded";
+    EXPECT_EQ(geom.reachKey(), ended);
+    EXPECT_EQ(geom.counters().droppedBuilds, 0);
+    EXPECT_EQ(geom.counters().backgroundBuilds, 2) << "and the next one started in the same update";
+    expectGpuHolds(geom, "the ended build");
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
+    update(wiggle);
+    EXPECT_EQ(geom.reachKey(), reachKeyOf(60.0f, 12.0f));
+    EXPECT_EQ(geom.counters().setsShown, 3);
 }
 
 // Teardown while a build runs: the build is cancelled, waited for (briefly),
 // and everything GL is released; the geometry can be set up again.
 TEST_F(SliceGeomGpu, TeardownWhileABuildRuns) {
 #if defined(__linux__)
-    auto threads = [] {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-        return n;
-    };
-    const size_t before = threads();
+    const size_t before = fx::test::threadCount();
 #endif
-    auto wiggle = std::make_shared<fx::SliceSet>(wigglySet(9, 240));
-    request.innerReach = request.outerReach = 12.0f;
-    update(wiggle);
     Gate gate;
-    geom.setBeforeBackgroundBuild([&] { gate.hold(); });
-    request.innerReach = 40.0f;
-    update(wiggle);
-    ASSERT_TRUE(gate.waitArrived(1));
+    const auto wiggle = showThenHoldABuild(gate);
     std::thread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         gate.open();
@@ -448,7 +432,7 @@ TEST_F(SliceGeomGpu, TeardownWhileABuildRuns) {
     EXPECT_FALSE(geom.buildRunning());
     EXPECT_TRUE(geom.geometry().primitives().empty());
 #if defined(__linux__)
-    EXPECT_EQ(threads(), before) << "no worker thread outlives the teardown";
+    EXPECT_EQ(fx::test::threadCount(), before) << "no worker thread outlives the teardown";
 #endif
     ASSERT_TRUE(geom.initGpu());
     geom.setBeforeBackgroundBuild(nullptr);
