@@ -189,17 +189,22 @@ void SliceGeomGpu::uploadEdgeTable() {
     ++counters_.edgeTableUploads;
 }
 
-// A texture `width` texels wide with as many rows as `data` needs (at least
-// one), zero-padded: whole rows straight from `data`, only the last row
-// through a padded copy.
+// A texture `width` texels wide holding `data` in its first rows, the last of
+// them zero-padded. The texture is kept from one upload to the next and only
+// remade when it is too small, or far too large: making one costs the render
+// thread far more than filling it (fresh memory), so one made for more than a
+// row has room to grow by half.
 void SliceGeomGpu::uploadTexels(GlTexture& texture, GLsizei width, GLenum internalFormat, GLenum format,
                                 int components, const std::vector<float>& data) {
     const size_t rowFloats = size_t(width) * size_t(components);
     const size_t full = data.size() / rowFloats, rest = data.size() % rowFloats;
     const size_t rows = std::max<size_t>(1, full + (rest ? 1 : 0));
-    if (!texture.create(width, GLsizei(rows), internalFormat, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr, format,
-                        GL_FLOAT))
-        return;
+    const size_t roomy = rows + rows / 2;
+    if (texture.id == 0 || size_t(texture.height) < rows || size_t(texture.height) > 2 * roomy) {
+        if (!texture.create(width, GLsizei(roomy), internalFormat, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr, format,
+                            GL_FLOAT))
+            return;
+    }
     gl.bindTexture(GL_TEXTURE_2D, texture.id);
     if (full > 0)
         gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, GLsizei(full), format, GL_FLOAT, data.data());
@@ -216,8 +221,11 @@ void SliceGeomGpu::uploadGridTables() {
     if (gridTex_.id != 0 && complexUnits == 0 && uploadedComplexUnits_ == 0) return;
     uploadedComplexUnits_ = complexUnits;
 
-    gridTex_.create(GLsizei(kEdgeTableWidth), GLsizei(kGridTableFloats / 4 / kEdgeTableWidth), GL_RGBA32F,
-                    GL_NEAREST, GL_CLAMP_TO_EDGE, shown_.gridTable().data(), GL_RGBA, GL_FLOAT);
+    if (gridTex_.id == 0)
+        gridTex_.create(GLsizei(kEdgeTableWidth), GLsizei(kGridTableFloats / 4 / kEdgeTableWidth), GL_RGBA32F,
+                        GL_NEAREST, GL_CLAMP_TO_EDGE, shown_.gridTable().data(), GL_RGBA, GL_FLOAT);
+    else
+        gridTex_.update(shown_.gridTable().data(), GL_RGBA, GL_FLOAT);
     gl.bindTexture(GL_TEXTURE_2D, 0);
     uploadTexels(cellTex_, GLsizei(kCellListWidth), GL_RG32F, GL_RG, 2, shown_.cellTable());
     uploadTexels(listTex_, GLsizei(kCellListWidth), GL_R32F, GL_RED, 1, shown_.listTable());

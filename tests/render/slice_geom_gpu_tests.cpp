@@ -94,15 +94,22 @@ void expectGpuHolds(const fx::SliceGeomGpu& geom, const char* what) {
     const auto edge = fx::test::readTextureFloats(geom.edgeTable().id, GL_RGBA, 4, 256, 512);
     EXPECT_TRUE(std::equal(g.edgeTableData().begin(), g.edgeTableData().end(), edge.begin())) << what;
     EXPECT_EQ(fx::test::readTextureFloats(geom.gridTable().id, GL_RGBA, 4, 256, 8), g.gridTable()) << what;
+    // Cell and list textures are kept between uploads while large enough:
+    // the tables fill their first rows, the last of them zero-padded.
     const auto cells = fx::test::readTextureFloats(geom.cellTable().id, GL_RG, 2, 2048, geom.cellTable().height);
-    EXPECT_EQ(size_t(geom.cellTable().height), std::max<size_t>(1, (g.cellTable().size() / 2 + 2047) / 2048)) << what;
+    const size_t cellRows = std::max<size_t>(1, (g.cellTable().size() / 2 + 2047) / 2048);
+    EXPECT_GE(size_t(geom.cellTable().height), cellRows) << what;
     EXPECT_TRUE(std::equal(g.cellTable().begin(), g.cellTable().end(), cells.begin())) << what;
+    EXPECT_TRUE(std::all_of(cells.begin() + std::ptrdiff_t(g.cellTable().size()),
+                            cells.begin() + std::ptrdiff_t(cellRows * 4096), [](float v) { return v == 0.0f; }))
+        << what << ": the last cell row is zero-padded";
     const auto list = fx::test::readTextureFloats(geom.listTable().id, GL_RED, 1, 2048, geom.listTable().height);
-    EXPECT_EQ(size_t(geom.listTable().height), std::max<size_t>(1, (g.listTable().size() + 2047) / 2048)) << what;
+    const size_t listRows = std::max<size_t>(1, (g.listTable().size() + 2047) / 2048);
+    EXPECT_GE(size_t(geom.listTable().height), listRows) << what;
     EXPECT_TRUE(std::equal(g.listTable().begin(), g.listTable().end(), list.begin())) << what;
-    EXPECT_TRUE(std::all_of(list.begin() + std::ptrdiff_t(g.listTable().size()), list.end(),
-                            [](float v) { return v == 0.0f; }))
-        << what << ": the last row is zero-padded";
+    EXPECT_TRUE(std::all_of(list.begin() + std::ptrdiff_t(g.listTable().size()),
+                            list.begin() + std::ptrdiff_t(listRows * 2048), [](float v) { return v == 0.0f; }))
+        << what << ": the last list row is zero-padded";
     ASSERT_EQ(geom.bandInstances().instanceCount, int64_t(g.bandInstanceCount())) << what;
     std::vector<float> instances(g.bandInstances().size(), -1.0f);
     gl.bindBuffer(GL_ARRAY_BUFFER, geom.bandInstances().vbo);
@@ -249,21 +256,26 @@ TEST_F(SliceGeomGpu, TablesHoldTheCpuCopiesInTheirSizes) {
     update(wiggle);
     ASSERT_EQ(g.complexUnitCount(), 1);
     EXPECT_EQ(geom.counters().gridTableUploads, 2);
-    const size_t cellCount = g.cellTable().size() / 2;
-    EXPECT_EQ(size_t(geom.cellTable().height), (cellCount + 2047) / 2048);
-    const auto gridNow = fx::test::readTextureFloats(geom.gridTable().id, GL_RGBA, 4, 256, 8);
-    EXPECT_EQ(gridNow, g.gridTable());
-    const auto list = fx::test::readTextureFloats(geom.listTable().id, GL_RED, 1, 2048, geom.listTable().height);
-    EXPECT_TRUE(std::equal(g.listTable().begin(), g.listTable().end(), list.begin()));
-    EXPECT_TRUE(std::all_of(list.begin() + std::ptrdiff_t(g.listTable().size()), list.end(),
-                            [](float v) { return v == 0.0f; }));
+    // Made with room to grow by half; filled from the first row.
+    const size_t cellRows = (g.cellTable().size() / 2 + 2047) / 2048;
+    EXPECT_EQ(size_t(geom.cellTable().height), cellRows + cellRows / 2);
+    expectGpuHolds(geom, "a complex unit");
+    // The next reach step fits the textures made: only sub-images go up.
+    request.innerReach = request.outerReach = 28.8f;
+    update(wiggle);
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
+    update(wiggle);
+    EXPECT_EQ(UploadCount::texImage, 0) << "no table remade";
+    EXPECT_GT(UploadCount::texSubImage, 0);
+    expectGpuHolds(geom, "the next reach step");
+    request.innerReach = request.outerReach = 26.6f;
 
     update(rect);
-    EXPECT_EQ(geom.counters().gridTableUploads, 3);
+    EXPECT_EQ(geom.counters().gridTableUploads, 4);
     request.innerReach = 60.0f;
     update(rect);
-    EXPECT_EQ(geom.counters().bandBuilds, 4);
-    EXPECT_EQ(geom.counters().gridTableUploads, 3);
+    EXPECT_EQ(geom.counters().bandBuilds, 5);
+    EXPECT_EQ(geom.counters().gridTableUploads, 4);
 }
 
 // A stand-in for the style program: the band vertex shader as the edge field
