@@ -178,9 +178,11 @@ bool sameTables(const Case& c, size_t& longestList, size_t& cells, size_t& entri
     cells = geom.cellTable().size() / 2;
     entries = geom.listTable().size();
     std::vector<float> boxes, refBoxes;
-    for (const auto& q : geom.quadBoxes()) boxes.insert(boxes.end(), {q.fromAlong, q.toAlong, q.fromAcross, q.toAcross});
-    for (const auto& q : ref.quadBoxes) refBoxes.insert(refBoxes.end(), {q.fromAlong, q.toAlong, q.fromAcross, q.toAcross});
-    return sameBytes(boxes, refBoxes) && geom.neighbours() == ref.neighbours &&
+    for (const auto& q : geom.quadBoxes())
+        boxes.insert(boxes.end(), {q.fromAlong, q.toAlong, q.fromAcross, q.toAcross, q.fromCut, q.fromLean, q.toCut, q.toLean});
+    for (const auto& q : ref.quadBoxes)
+        refBoxes.insert(refBoxes.end(), {q.fromAlong, q.toAlong, q.fromAcross, q.toAcross, q.fromCut, q.fromLean, q.toCut, q.toLean});
+    return sameBytes(boxes, refBoxes) && geom.neighbours() == ref.neighbours && geom.neighbourGaps() == ref.neighbourGaps &&
            sameBytes(geom.bandInstances(), ref.bandInstances) && geom.bandArea() == ref.bandArea &&
            geom.complexUnitCount() == ref.complexUnits && sameBytes(geom.gridTable(), ref.gridTable) &&
            sameBytes(geom.cellTable(), ref.cellTable) && sameBytes(geom.listTable(), ref.listTable);

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "geometry/band_quads.h"
+
 namespace fx::reference {
 
 namespace {
@@ -461,11 +463,13 @@ void buildBands(const SliceGeom& outlines, float innerReach, float outerReach, i
     out.listTable.clear();
     out.lastGridWorkers = 0;
     for (auto& list : out.neighbours) list.clear();
+    out.neighbourGaps.clear();
     // Written so that NaN falls to the floor as well.
     const float rin = innerReach >= 2.0f ? std::min(innerReach, kMaxReach) : 2.0f;
     const float rout = outerReach >= 2.0f ? std::min(outerReach, kMaxReach) : 2.0f;
     const size_t count = prims.size();
     out.neighbours.assign(count, {});
+    out.neighbourGaps.assign(count, {});
     out.quadBoxes.resize(count);
     std::vector<Reach> reaches(count);
 
@@ -485,7 +489,12 @@ void buildBands(const SliceGeom& outlines, float innerReach, float outerReach, i
         const float dPrime = std::min(half, d);
         const float chord = std::max(std::hypot(p.b.x - p.a.x, p.b.y - p.a.y), 0.0001f);
         const float inner = dPrime >= 0.0f ? dPrime + 1.5f : 1.5f;
-        out.quadBoxes[i] = {-startExt, chord + endExt, -(rout + 1.5f + p.bulge), p.bulge + inner};
+        SliceGeom::QuadBox rect;
+        rect.fromAlong = -startExt;
+        rect.toAlong = chord + endExt;
+        rect.fromAcross = -(rout + 1.5f + p.bulge);
+        rect.toAcross = p.bulge + inner;
+        out.quadBoxes[i] = detail::mitredQuad(prims, i, rect);
 
         const float eHalf = std::max(rout + 1.5f + p.bulge, inner + p.bulge);
         const float ext = std::max(startExt, endExt);
@@ -503,6 +512,7 @@ void buildBands(const SliceGeom& outlines, float innerReach, float outerReach, i
         // Complexity first: a unit that grids needs no candidate lists at all.
         bool complex = false;
         std::vector<std::vector<int32_t>> lists(end - first);
+        std::vector<std::vector<float>> gaps(end - first);
         for (size_t i = first; i < end && !complex; ++i) {
             collectCandidates(prims, index, i, reaches[i], found);
             if (found.size() > kMaxNeighbours) {
@@ -510,17 +520,27 @@ void buildBands(const SliceGeom& outlines, float innerReach, float outerReach, i
                 break;
             }
             std::sort(found.begin(), found.end());
-            for (const Candidate& c : found) lists[i - first].push_back(c.second);
+            for (const Candidate& c : found) {
+                lists[i - first].push_back(c.second);
+                gaps[i - first].push_back(c.first);
+            }
         }
         if (!complex) {
-            for (size_t i = first; i < end; ++i) out.neighbours[i] = std::move(lists[i - first]);
+            for (size_t i = first; i < end; ++i) {
+                out.neighbours[i] = std::move(lists[i - first]);
+                out.neighbourGaps[i] = std::move(gaps[i - first]);
+            }
         } else if (!gridUnit(prims, forcedWorkers, out, first, end, out.quadBoxes)) {
             for (size_t i = first; i < end; ++i) {
                 collectCandidates(prims, index, i, reaches[i], found);
                 const size_t keep = std::min(found.size(), kMaxNeighbours);
                 std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(keep), found.end());
                 out.neighbours[i].clear();
-                for (size_t k = 0; k < keep; ++k) out.neighbours[i].push_back(found[k].second);
+                out.neighbourGaps[i].clear();
+                for (size_t k = 0; k < keep; ++k) {
+                    out.neighbours[i].push_back(found[k].second);
+                    out.neighbourGaps[i].push_back(found[k].first);
+                }
             }
         }
         first = end;
@@ -529,14 +549,23 @@ void buildBands(const SliceGeom& outlines, float innerReach, float outerReach, i
     out.bandInstances.assign(count * kBandInstanceFloats, 0.0f);
     for (size_t i = 0; i < count; ++i) {
         const Primitive& p = prims[i];
-        const SliceGeom::QuadBox& q = out.quadBoxes[i];
+        SliceGeom::QuadBox& q = out.quadBoxes[i];
+        // A grid may have tightened the rectangle under a slanted end.
+        detail::settleQuadBox(q);
         // The band vertex shader floors the chord length the same way.
         const float chord = std::max(std::hypot(p.b.x - p.a.x, p.b.y - p.a.y), 0.0001f);
+        // clang-format off
         const float record[kBandInstanceFloats] = {
-            p.a.x,       p.a.y,          p.b.x, p.b.y, float(i), float(p.unit), p.bulge, q.toAcross - p.bulge,
-            -q.fromAlong, q.toAlong - chord, -q.fromAcross - p.bulge, 0.0f};
+            p.a.x, p.a.y, p.b.x, p.b.y,
+            float(i), float(p.unit), p.bulge, q.toAcross - p.bulge,
+            -q.fromAlong, q.toAlong - chord, -q.fromAcross - p.bulge, 0.0f,
+            detail::endAlong(q.fromCut, q.fromLean, q.fromAcross, q.fromAlong),
+            detail::endAlong(q.fromCut, q.fromLean, q.toAcross, q.fromAlong),
+            detail::endAlong(q.toCut, q.toLean, q.fromAcross, q.toAlong),
+            detail::endAlong(q.toCut, q.toLean, q.toAcross, q.toAlong)};
+        // clang-format on
         std::copy(record, record + kBandInstanceFloats, out.bandInstances.begin() + std::ptrdiff_t(i * kBandInstanceFloats));
-        out.bandArea += double(std::max(0.0f, q.toAlong - q.fromAlong)) * double(std::max(0.0f, q.toAcross - q.fromAcross));
+        out.bandArea += detail::areaInView(p, q, outlines.viewWidth(), outlines.viewHeight());
     }
 }
 

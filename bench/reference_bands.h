@@ -1,7 +1,8 @@
 // The band stage as it was before the kept buffers, compact records and
 // background builds: quads, neighbour candidates, cell grids and instances,
-// kept verbatim so the bench can time it in the same run as the product and
-// check that both produce the same tables byte for byte. Bench only.
+// kept verbatim (the mitred quad shapes, which those changes left alone, are
+// shared) so the bench can time it in the same run as the product and check
+// that both produce the same tables byte for byte. Bench only.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ namespace fx::reference {
 struct BandTables {
     std::vector<SliceGeom::QuadBox> quadBoxes;
     std::vector<std::vector<int32_t>> neighbours;
+    std::vector<std::vector<float>> neighbourGaps;
     std::vector<float> bandInstances;
     double bandArea = 0.0;
     int32_t complexUnits = 0;

@@ -457,7 +457,7 @@ bool SliceGeom::gridUnit(uint64_t first, uint64_t end, std::vector<QuadBox>& box
         if (q.toAlong <= q.fromAlong || q.toAcross <= q.fromAcross) q = QuadBox{};
         if (size_t(first) + k < neighbours_.size()) {
             neighbours_[size_t(first) + k].clear();
-            neighbourDistances_[size_t(first) + k].clear();
+            neighbourGaps_[size_t(first) + k].clear();
         }
     }
 

@@ -40,18 +40,22 @@ void SliceGeom::clear() {
     primitiveRings_.clear();
     sideLengths_.clear();
     neighbours_.clear();
-    neighbourDistances_.clear();
+    neighbourGaps_.clear();
     countStarts_.clear();
     counts_.clear();
     ringPeriods_.clear();
     edgeTable_.clear();
     period_ = 0.0f;
+    viewWidth_ = 0;
+    viewHeight_ = 0;
     bandInstanceCount_ = 0;
     clearBands();
 }
 
 void SliceGeom::buildOutlines(const GeomRequest& request, const SliceSet* set) {
     clear();
+    viewWidth_ = request.renderWidth;
+    viewHeight_ = request.renderHeight;
     std::vector<Ring> outlines = collectOutlines(request, set);
 
     std::vector<Unit> candidates;
@@ -99,6 +103,8 @@ void SliceGeom::copyOutlinesFrom(const SliceGeom& other) {
     primitives_ = other.primitives_;
     primitiveRings_ = other.primitiveRings_;
     sideLengths_ = other.sideLengths_;
+    viewWidth_ = other.viewWidth_;
+    viewHeight_ = other.viewHeight_;
     outlinesDone();
 }
 

@@ -45,7 +45,7 @@ void expectSameBandTables(const SliceGeom& a, const SliceGeom& b, const char* wh
     EXPECT_EQ(a.cellTable(), b.cellTable()) << what;
     EXPECT_EQ(a.listTable(), b.listTable()) << what;
     EXPECT_EQ(a.neighbours(), b.neighbours()) << what;
-    EXPECT_EQ(a.neighbourDistances(), b.neighbourDistances()) << what;
+    EXPECT_EQ(a.neighbourGaps(), b.neighbourGaps()) << what;
     EXPECT_EQ(a.complexUnitCount(), b.complexUnitCount()) << what;
     EXPECT_EQ(a.bandArea(), b.bandArea()) << what;
 }
@@ -106,13 +106,21 @@ TEST(BandRebuild, ACancelledStageStopsAndTheNextOneStartsClean) {
 }
 
 TEST(BandRebuild, CopiedOutlinesBuildTheSameTables) {
-    const std::vector<Ring> rings = {wiggly(300, 300, 200, 900), rect(700, 100, 900, 300)};
+    // The last rectangle crosses the view's right edge: the band area counts
+    // only what is in the view the outlines were built for.
+    const std::vector<Ring> rings = {wiggly(300, 300, 200, 900), rect(700, 100, 900, 300),
+                                     rect(test::kW - 50, 400, test::kW + 50, 500)};
     SliceGeom original;
     buildAll(original, rings, 30, 12);
     SliceGeom copy;
-    // Stale contents first: the copy must replace them entirely.
-    buildAll(copy, {rect(10, 10, 50, 50)}, 8, 8);
+    // Stale contents first, for another view: the copy must replace them entirely.
+    GeomRequest stale = test::request();
+    stale.renderWidth = 2 * test::kW;
+    stale.renderHeight = 2 * test::kH;
+    buildAll(copy, {rect(10, 10, 50, 50)}, 8, 8, stale);
     copy.copyOutlinesFrom(original);
+    EXPECT_EQ(copy.viewWidth(), test::kW);
+    EXPECT_EQ(copy.viewHeight(), test::kH);
     EXPECT_TRUE(copy.unitTableDirty());
     EXPECT_EQ(copy.primitives().size(), original.primitives().size());
     ASSERT_TRUE(copy.buildBands(quantiseReach(30), quantiseReach(12)));
@@ -130,7 +138,7 @@ TEST(BandRebuild, NeighbourListsCarryTheirDistances) {
     const std::vector<std::vector<int32_t>> lists = {{1, 3, 2}, {0, 2}, {1, 3, 0}, {0, 2}};
     const std::vector<std::vector<float>> distances = {{0, 0, 20}, {0, 0}, {0, 0, 20}, {0, 0}};
     EXPECT_EQ(g.neighbours(), lists);
-    EXPECT_EQ(g.neighbourDistances(), distances);
+    EXPECT_EQ(g.neighbourGaps(), distances);
 }
 
 } // namespace
