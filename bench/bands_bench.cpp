@@ -179,13 +179,16 @@ bool sameTables(const Case& c, size_t& longestList, size_t& cells, size_t& entri
     entries = geom.listTable().size();
     std::vector<float> boxes, refBoxes;
     for (const auto& q : geom.quadBoxes())
-        boxes.insert(boxes.end(), {q.fromAlong, q.toAlong, q.fromAcross, q.toAcross, q.fromCut, q.fromLean, q.toCut, q.toLean});
+        boxes.insert(boxes.end(), {q.fromAlong, q.toAlong, q.fromAcross, q.toAcross, q.fromCut, q.fromLean,
+                                   q.toCut, q.toLean});
     for (const auto& q : ref.quadBoxes)
-        refBoxes.insert(refBoxes.end(), {q.fromAlong, q.toAlong, q.fromAcross, q.toAcross, q.fromCut, q.fromLean, q.toCut, q.toLean});
-    return sameBytes(boxes, refBoxes) && geom.neighbours() == ref.neighbours && geom.neighbourGaps() == ref.neighbourGaps &&
-           sameBytes(geom.bandInstances(), ref.bandInstances) && geom.bandArea() == ref.bandArea &&
-           geom.complexUnitCount() == ref.complexUnits && sameBytes(geom.gridTable(), ref.gridTable) &&
-           sameBytes(geom.cellTable(), ref.cellTable) && sameBytes(geom.listTable(), ref.listTable);
+        refBoxes.insert(refBoxes.end(), {q.fromAlong, q.toAlong, q.fromAcross, q.toAcross, q.fromCut,
+                                         q.fromLean, q.toCut, q.toLean});
+    return sameBytes(boxes, refBoxes) && geom.neighbours() == ref.neighbours &&
+           geom.neighbourGaps() == ref.neighbourGaps && sameBytes(geom.bandInstances(), ref.bandInstances) &&
+           geom.bandArea() == ref.bandArea && geom.complexUnitCount() == ref.complexUnits &&
+           sameBytes(geom.gridTable(), ref.gridTable) && sameBytes(geom.cellTable(), ref.cellTable) &&
+           sameBytes(geom.listTable(), ref.listTable);
 }
 
 } // namespace
@@ -194,8 +197,10 @@ int main(int argc, char** argv) {
     int rounds = 5;
     std::string only;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--case") && i + 1 < argc) only = argv[++i];
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--case") && i + 1 < argc)
+            only = argv[++i];
         else {
             std::fprintf(stderr, "usage: bands_bench [--rounds N] [--case TEXT]\n");
             return 2;
@@ -217,21 +222,22 @@ int main(int argc, char** argv) {
                 cpu[{&c, v}].push_back(m.second);
             }
         }
-    std::printf("buildBands, median ms per rebuild over %d interleaved rounds, each measured in a process of its\n"
-                "own (wall; process CPU in brackets), hardware threads %u; ratios within this run:\n",
-                rounds, std::thread::hardware_concurrency());
-    std::printf("  %-30s %17s %17s %17s %9s %8s  %-9s %7s %9s %7s\n", "layout", "reference", "1 worker", "2 workers",
-                "1w / ref", "1w / 2w", "tables", "cells", "entries", "longest");
+    std::printf(
+        "buildBands, median ms per rebuild over %d interleaved rounds, each measured in a process of its\n"
+        "own (wall; process CPU in brackets), hardware threads %u; ratios within this run:\n",
+        rounds, std::thread::hardware_concurrency());
+    std::printf("  %-30s %17s %17s %17s %9s %8s  %-9s %7s %9s %7s\n", "layout", "reference", "1 worker",
+                "2 workers", "1w / ref", "1w / 2w", "tables", "cells", "entries", "longest");
     for (const Case& c : kCases) {
         if (!wall.count({&c, kReference1})) continue;
         const double ref = median(wall[{&c, kReference1}]), one = median(wall[{&c, kProduct1}]),
                      two = median(wall[{&c, kProduct2}]);
         size_t longest = 0, cells = 0, entries = 0;
         const bool same = sameTables(c, longest, cells, entries);
-        std::printf("  %-30s %8.2f (%6.2f) %8.2f (%6.2f) %8.2f (%6.2f) %9.3f %7.2fx  %-9s %7zu %9zu %7zu\n", c.name,
-                    ref * 1e3, median(cpu[{&c, kReference1}]) * 1e3, one * 1e3, median(cpu[{&c, kProduct1}]) * 1e3,
-                    two * 1e3, median(cpu[{&c, kProduct2}]) * 1e3, one / ref, one / two, same ? "identical" : "DIFFER",
-                    cells, entries, longest);
+        std::printf("  %-30s %8.2f (%6.2f) %8.2f (%6.2f) %8.2f (%6.2f) %9.3f %7.2fx  %-9s %7zu %9zu %7zu\n",
+                    c.name, ref * 1e3, median(cpu[{&c, kReference1}]) * 1e3, one * 1e3,
+                    median(cpu[{&c, kProduct1}]) * 1e3, two * 1e3, median(cpu[{&c, kProduct2}]) * 1e3,
+                    one / ref, one / two, same ? "identical" : "DIFFER", cells, entries, longest);
     }
     return 0;
 }

@@ -34,7 +34,9 @@ extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance
 namespace {
 
 double gClock = 1000.0;
-double benchClock() { return gClock; }
+double benchClock() {
+    return gClock;
+}
 
 double threadCpu() {
     timespec ts{};
@@ -46,8 +48,8 @@ double threadCpu() {
 // 1-in-2 jitter, so that its pieces crowd each other once the reaches grow.
 std::string contourLayout(int points, int w, int h) {
     std::ostringstream x;
-    x << "<XmlState name=\"trace\"><ScreenSetup name=\"ScreenSetup\"><CurrentCompositionTextureSize width=\"" << w
-      << "\" height=\"" << h << "\"/><screens><Screen name=\"S\"><layers>\n"
+    x << "<XmlState name=\"trace\"><ScreenSetup name=\"ScreenSetup\"><CurrentCompositionTextureSize width=\""
+      << w << "\" height=\"" << h << "\"/><screens><Screen name=\"S\"><layers>\n"
       << "<Polygon uniqueId=\"1\"><InputContour closed=\"1\"><points>\n";
     const double r = 0.36 * std::min(w, h);
     for (int k = 0; k < points; ++k) {
@@ -65,10 +67,14 @@ int main(int argc, char** argv) {
     int w = 640, h = 360, points = 256, frames = 120, style = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
-        if (a == "--size") std::sscanf(v.c_str(), "%dx%d", &w, &h);
-        else if (a == "--points") points = std::max(3, std::atoi(v.c_str()));
-        else if (a == "--frames") frames = std::max(2, std::atoi(v.c_str()));
-        else if (a == "--style") style = std::atoi(v.c_str());
+        if (a == "--size")
+            std::sscanf(v.c_str(), "%dx%d", &w, &h);
+        else if (a == "--points")
+            points = std::max(3, std::atoi(v.c_str()));
+        else if (a == "--frames")
+            frames = std::max(2, std::atoi(v.c_str()));
+        else if (a == "--style")
+            style = std::atoi(v.c_str());
         else {
             std::fprintf(stderr, "usage: rebuild_trace [--size WxH] [--points N] [--frames N] [--style N]\n");
             return 2;
@@ -111,15 +117,16 @@ int main(int argc, char** argv) {
     // Set-up: the programs and the first set, built in the frame (nothing older to show).
     inst->setParam(index("Size"), 1.0f);
     const double setupFrame = frame();
-    std::printf("rebuild trace: %d-point contour, %dx%d, style %d, Size 1 -> 200 over %d frames\n", points, w, h,
-                style, frames);
-    std::printf("geometry ms: render-thread CPU time of the geometry update and its uploads plus the unit table\n"
-                "upload; worker ms: wall time of the band stage on the worker whose set this frame shows;\n"
-                "frame ms: the whole frame, drawn on the software renderer.\n");
-    std::printf("set-up frame: geometry %.3f ms (the first set, built in the frame), frame %.1f ms\n\n", geometryMs(),
-                setupFrame);
-    std::printf("%5s %7s %-14s %12s %11s %8s %9s %10s\n", "frame", "Size", "reach key", "geometry ms", "worker ms",
-                "shown", "frame ms", "table MB");
+    std::printf("rebuild trace: %d-point contour, %dx%d, style %d, Size 1 -> 200 over %d frames\n", points, w,
+                h, style, frames);
+    std::printf(
+        "geometry ms: render-thread CPU time of the geometry update and its uploads plus the unit table\n"
+        "upload; worker ms: wall time of the band stage on the worker whose set this frame shows;\n"
+        "frame ms: the whole frame, drawn on the software renderer.\n");
+    std::printf("set-up frame: geometry %.3f ms (the first set, built in the frame), frame %.1f ms\n\n",
+                geometryMs(), setupFrame);
+    std::printf("%5s %7s %-14s %12s %11s %8s %9s %10s\n", "frame", "Size", "reach key", "geometry ms",
+                "worker ms", "shown", "frame ms", "table MB");
 
     double maxMs = 0.0;
     int maxFrame = 0;
@@ -141,17 +148,17 @@ int main(int argc, char** argv) {
         char tables[32] = "";
         if (shown) {
             const fx::SliceGeom& g = geom.geometry();
-            const double bytes = 4.0 * double(g.bandInstances().size() + g.cellTable().size() + g.listTable().size() +
-                                              g.edgeTableData().size());
+            const double bytes = 4.0 * double(g.bandInstances().size() + g.cellTable().size() +
+                                              g.listTable().size() + g.edgeTableData().size());
             std::snprintf(tables, sizeof tables, "%.2f", bytes / 1e6);
         }
-        std::printf("%5d %7.2f %-14s %12.3f %11s %8s %9.1f %10s\n", i, static_cast<double>(size), geom.reachKey().c_str(),
-                    ms, worker, shown ? "new set" : "", frameMs, tables);
+        std::printf("%5d %7.2f %-14s %12.3f %11s %8s %9.1f %10s\n", i, static_cast<double>(size),
+                    geom.reachKey().c_str(), ms, worker, shown ? "new set" : "", frameMs, tables);
     }
     std::sort(all.begin(), all.end());
     const fx::SliceGeomGpu::Counters& c = geom.counters();
-    std::printf("\nrender-thread geometry work per frame: max %.3f ms (frame %d), median %.3f ms\n", maxMs, maxFrame,
-                all[all.size() / 2]);
+    std::printf("\nrender-thread geometry work per frame: max %.3f ms (frame %d), median %.3f ms\n", maxMs,
+                maxFrame, all[all.size() / 2]);
     std::printf("band stages %lld (%lld on the worker, %lld dropped), sets shown %lld, outline builds %lld\n",
                 static_cast<long long>(c.bandBuilds), static_cast<long long>(c.backgroundBuilds),
                 static_cast<long long>(c.droppedBuilds), static_cast<long long>(c.setsShown),

@@ -18,7 +18,6 @@ namespace {
 
 constexpr float kMaxReach = 16384.0f;
 
-
 struct ChordBox {
     double minX, minY, maxX, maxY;
 };
@@ -29,7 +28,8 @@ double orient(double ax, double ay, double bx, double by, double px, double py) 
 
 double pointSegment(double px, double py, double ax, double ay, double bx, double by) {
     const double dx = bx - ax, dy = by - ay;
-    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / std::max(dx * dx + dy * dy, 1e-8), 0.0, 1.0);
+    const double t =
+        std::clamp(((px - ax) * dx + (py - ay) * dy) / std::max(dx * dx + dy * dy, 1e-8), 0.0, 1.0);
     return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
@@ -111,7 +111,6 @@ void collectCandidates(const std::vector<Primitive>& prims, const ChordIndex& in
     });
 }
 
-
 struct Work {
     double ax, ay, bx, by;
     double dx, dy; // unit chord direction
@@ -139,10 +138,12 @@ double distanceTo(const Work& w, double x, double y) {
         const double sx = w.ax - w.cx, sy = w.ay - w.cy, ex = w.bx - w.cx, ey = w.by - w.cy;
         if (w.turn * (sx * vy - sy * vx) >= 0.0 && w.turn * (vx * ey - vy * ex) >= 0.0)
             return std::fabs(std::sqrt(vx * vx + vy * vy) - w.radius);
-        return std::sqrt(std::min((x - w.ax) * (x - w.ax) + (y - w.ay) * (y - w.ay), (x - w.bx) * (x - w.bx) + (y - w.by) * (y - w.by)));
+        return std::sqrt(std::min((x - w.ax) * (x - w.ax) + (y - w.ay) * (y - w.ay),
+                                  (x - w.bx) * (x - w.bx) + (y - w.by) * (y - w.by)));
     }
     const double abx = w.bx - w.ax, aby = w.by - w.ay;
-    const double t = std::clamp(((x - w.ax) * abx + (y - w.ay) * aby) / std::max(abx * abx + aby * aby, 1e-8), 0.0, 1.0);
+    const double t =
+        std::clamp(((x - w.ax) * abx + (y - w.ay) * aby) / std::max(abx * abx + aby * aby, 1e-8), 0.0, 1.0);
     const double ex = x - (w.ax + t * abx), ey = y - (w.ay + t * aby);
     return std::sqrt(ex * ex + ey * ey);
 }
@@ -207,8 +208,9 @@ private:
             const Work& w = work_[size_t(i)];
             return alongX ? w.minX + w.maxX : w.minY + w.maxY;
         };
-        std::nth_element(index_.begin() + first, index_.begin() + first + half, index_.begin() + first + count,
-                         [&](int32_t l, int32_t r) { return centre(l) < centre(r) || (centre(l) == centre(r) && l < r); });
+        std::nth_element(
+            index_.begin() + first, index_.begin() + first + half, index_.begin() + first + count,
+            [&](int32_t l, int32_t r) { return centre(l) < centre(r) || (centre(l) == centre(r) && l < r); });
         const int32_t left = build(first, half);
         const int32_t right = build(first + half, count - half);
         nodes_[size_t(self)].left = left;
@@ -339,7 +341,8 @@ bool gridUnit(const std::vector<Primitive>& prims, int32_t forcedWorkers, BandTa
         minX = std::min(minX, qb[0]), minY = std::min(minY, qb[1]);
         maxX = std::max(maxX, qb[2]), maxY = std::max(maxY, qb[3]);
     }
-    if (!(maxX > minX && maxY > minY) || !std::isfinite(maxX - minX) || !std::isfinite(maxY - minY)) return false;
+    if (!(maxX > minX && maxY > minY) || !std::isfinite(maxX - minX) || !std::isfinite(maxY - minY))
+        return false;
 
     const double originX = minX - 1.0, originY = minY - 1.0;
     const double ex = maxX + 1.0 - originX, ey = maxY + 1.0 - originY;
@@ -361,7 +364,8 @@ bool gridUnit(const std::vector<Primitive>& prims, int32_t forcedWorkers, BandTa
         const int64_t c1 = std::min<int64_t>(columns - 1, int64_t(std::floor((qb[2] - originX) / size)) + 1);
         const int64_t r0 = std::max<int64_t>(0, int64_t(std::floor((qb[1] - originY) / size)) - 1);
         const int64_t r1 = std::min<int64_t>(rows - 1, int64_t(std::floor((qb[3] - originY) / size)) + 1);
-        for (int64_t r = r0; r <= r1; ++r) std::fill_n(touched.begin() + r * columns + c0, std::max<int64_t>(0, c1 - c0 + 1), 1);
+        for (int64_t r = r0; r <= r1; ++r)
+            std::fill_n(touched.begin() + r * columns + c0, std::max<int64_t>(0, c1 - c0 + 1), 1);
     }
 
     const Tree tree(work);
@@ -374,7 +378,8 @@ bool gridUnit(const std::vector<Primitive>& prims, int32_t forcedWorkers, BandTa
     const int32_t workers = int32_t(std::min<int64_t>(rows, threads));
 
     const size_t budget = kMaxListEntries > out.listTable.size() ? kMaxListEntries - out.listTable.size() : 0;
-    const GridJob job{&work, &tree, touched.data(), originX, originY, size, slack, columns, size_t(first), budget};
+    const GridJob job{&work, &tree, touched.data(), originX,       originY,
+                      size,  slack, columns,        size_t(first), budget};
     std::vector<WorkerOut> outs(static_cast<size_t>(workers));
     auto rowOf = [&](int32_t w) { return rows * w / workers; };
     {
@@ -389,8 +394,7 @@ bool gridUnit(const std::vector<Primitive>& prims, int32_t forcedWorkers, BandTa
             // No more threads: the calling thread does the rest itself.
         }
         runWorker(job, rowOf(0), rowOf(1), outs[0]);
-        for (int32_t w = started; w < workers; ++w)
-            runWorker(job, rowOf(w), rowOf(w + 1), outs[size_t(w)]);
+        for (int32_t w = started; w < workers; ++w) runWorker(job, rowOf(w), rowOf(w + 1), outs[size_t(w)]);
         for (std::thread& t : pool) t.join();
     }
     size_t entries = 0;
@@ -441,8 +445,14 @@ bool gridUnit(const std::vector<Primitive>& prims, int32_t forcedWorkers, BandTa
     const size_t unit = size_t(prims[size_t(first)].unit);
     if (2 * unit + 1 < kGridTableFloats / 4) {
         float* t = out.gridTable.data() + unit * 8;
-        const float texels[8] = {float(originX), float(originY), float(1.0 / size), float(columns),
-                                 float(rows),    float(firstCell), 0.0f,            0.0f};
+        const float texels[8] = {float(originX),
+                                 float(originY),
+                                 float(1.0 / size),
+                                 float(columns),
+                                 float(rows),
+                                 float(firstCell),
+                                 0.0f,
+                                 0.0f};
         std::copy(texels, texels + 8, t);
     }
     return true;
@@ -450,7 +460,8 @@ bool gridUnit(const std::vector<Primitive>& prims, int32_t forcedWorkers, BandTa
 
 } // namespace
 
-void buildBands(const SliceGeom& outlines, float innerReach, float outerReach, int32_t forcedWorkers, BandTables& out) {
+void buildBands(const SliceGeom& outlines, float innerReach, float outerReach, int32_t forcedWorkers,
+                BandTables& out) {
     const std::vector<Primitive>& prims = outlines.primitives();
     const std::vector<UnitBounds>& bounds = outlines.unitBounds();
     // Cleared as before: the vectors keep their capacity between builds.
@@ -564,7 +575,8 @@ void buildBands(const SliceGeom& outlines, float innerReach, float outerReach, i
             detail::endAlong(q.toCut, q.toLean, q.fromAcross, q.toAlong),
             detail::endAlong(q.toCut, q.toLean, q.toAcross, q.toAlong)};
         // clang-format on
-        std::copy(record, record + kBandInstanceFloats, out.bandInstances.begin() + std::ptrdiff_t(i * kBandInstanceFloats));
+        std::copy(record, record + kBandInstanceFloats,
+                  out.bandInstances.begin() + std::ptrdiff_t(i * kBandInstanceFloats));
         out.bandArea += detail::areaInView(p, q, outlines.viewWidth(), outlines.viewHeight());
     }
 }

@@ -27,6 +27,7 @@ struct BandTables {
 
 // The band stage over the primitives and unit bounds of `outlines` (built by
 // buildOutlines); `workers` as SliceGeom::setGridWorkers.
-void buildBands(const SliceGeom& outlines, float innerReach, float outerReach, int32_t workers, BandTables& out);
+void buildBands(const SliceGeom& outlines, float innerReach, float outerReach, int32_t workers,
+                BandTables& out);
 
 } // namespace fx::reference

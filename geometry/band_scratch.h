@@ -87,11 +87,11 @@ struct BandScratch {
     std::vector<Candidate> found;
 
     // Cell grid of the unit in hand.
-    std::vector<GridPrim> leaves;     // leaf order
-    std::vector<GridAxis> axes;       // unit order
-    std::vector<double> boxes;        // unit order: exact grown chord boxes, 4 per primitive
-    std::vector<double> quadWorld;    // unit order: world box of each quad, 4 per primitive
-    std::vector<int32_t> treeIndex;   // leaf position -> index within the unit
+    std::vector<GridPrim> leaves;   // leaf order
+    std::vector<GridAxis> axes;     // unit order
+    std::vector<double> boxes;      // unit order: exact grown chord boxes, 4 per primitive
+    std::vector<double> quadWorld;  // unit order: world box of each quad, 4 per primitive
+    std::vector<int32_t> treeIndex; // leaf position -> index within the unit
     std::vector<BvhNode> nodes;
     std::vector<uint8_t> touched;     // per cell: some quad of the unit reaches it
     std::vector<GridExtents> extents; // merged over the workers

@@ -21,9 +21,13 @@ struct BandWorker::State {
 
 BandWorker::BandWorker() : state_(std::make_shared<State>()) {}
 
-BandWorker::~BandWorker() { stop(kStopWait); }
+BandWorker::~BandWorker() {
+    stop(kStopWait);
+}
 
-SliceGeom& BandWorker::geometry() { return state_->geometry; }
+SliceGeom& BandWorker::geometry() {
+    return state_->geometry;
+}
 
 void BandWorker::run(std::shared_ptr<State> s, float innerReach, float outerReach, float periodPx,
                      std::function<void()> beforeBuild) {

@@ -36,7 +36,8 @@ double arcDistance(const GridPrim& w, double x, double y) {
     const double sx = ax - cx, sy = ay - cy, ex = bx - cx, ey = by - cy;
     if (turn * (sx * vy - sy * vx) >= 0.0 && turn * (vx * ey - vy * ex) >= 0.0)
         return std::fabs(std::sqrt(vx * vx + vy * vy) - double(w.radius));
-    return std::sqrt(std::min((x - ax) * (x - ax) + (y - ay) * (y - ay), (x - bx) * (x - bx) + (y - by) * (y - by)));
+    return std::sqrt(
+        std::min((x - ax) * (x - ax) + (y - ay) * (y - ay), (x - bx) * (x - bx) + (y - by) * (y - by)));
 }
 
 // Squared distance from (x, y) to a straight piece: its square root is the
@@ -246,7 +247,8 @@ void runWorker(const GridJob& job, int64_t rowFrom, int64_t rowTo, float* cells,
                 for (size_t e = 0; e < found; ++e) {
                     const int32_t at = foundAt[e];
                     const double v = foundVal[e];
-                    if (at >= 0 ? !(v <= sure2) && (v > never2 || !(std::sqrt(v) <= limit)) : !(v <= limit)) continue;
+                    if (at >= 0 ? !(v <= sure2) && (v > never2 || !(std::sqrt(v) <= limit)) : !(v <= limit))
+                        continue;
                     const int32_t local = leaves[at >= 0 ? at : ~at].local;
                     entries[listed++] = float(job.firstPrimitive + size_t(local));
                     if (out.rowSeen[size_t(local)] != r) {
@@ -349,7 +351,8 @@ bool SliceGeom::gridUnit(uint64_t first, uint64_t end, std::vector<QuadBox>& box
         const int64_t c1 = std::min<int64_t>(columns - 1, int64_t(std::floor((qb[2] - originX) / size)) + 1);
         const int64_t r0 = std::max<int64_t>(0, int64_t(std::floor((qb[1] - originY) / size)) - 1);
         const int64_t r1 = std::min<int64_t>(rows - 1, int64_t(std::floor((qb[3] - originY) / size)) + 1);
-        for (int64_t r = r0; r <= r1; ++r) std::fill_n(s.touched.begin() + r * columns + c0, std::max<int64_t>(0, c1 - c0 + 1), 1);
+        for (int64_t r = r0; r <= r1; ++r)
+            std::fill_n(s.touched.begin() + r * columns + c0, std::max<int64_t>(0, c1 - c0 + 1), 1);
     }
 
     s.treeIndex.resize(n);
@@ -362,9 +365,21 @@ bool SliceGeom::gridUnit(uint64_t first, uint64_t end, std::vector<QuadBox>& box
         const int32_t local = s.treeIndex[k];
         const Primitive& p = primitives_[size_t(first) + size_t(local)];
         const double* b = s.boxes.data() + size_t(local) * 4;
-        s.leaves[k] = {p.a.x,         p.a.y,         p.b.x,         p.b.y,         p.centre.x,
-                       p.centre.y,    p.radius,      p.turn,        floatBelow(b[0]), floatBelow(b[1]),
-                       floatAbove(b[2]), floatAbove(b[3]), local,   p.isArc ? 1 : 0, {0.0f, 0.0f}};
+        s.leaves[k] = {p.a.x,
+                       p.a.y,
+                       p.b.x,
+                       p.b.y,
+                       p.centre.x,
+                       p.centre.y,
+                       p.radius,
+                       p.turn,
+                       floatBelow(b[0]),
+                       floatBelow(b[1]),
+                       floatAbove(b[2]),
+                       floatAbove(b[3]),
+                       local,
+                       p.isArc ? 1 : 0,
+                       {0.0f, 0.0f}};
     }
 
     int32_t threads = 1;
@@ -376,9 +391,9 @@ bool SliceGeom::gridUnit(uint64_t first, uint64_t end, std::vector<QuadBox>& box
     const int32_t workers = int32_t(std::min<int64_t>(rows, threads));
 
     const size_t budget = kMaxListEntries > listBefore ? kMaxListEntries - listBefore : 0;
-    const GridJob job{s.leaves.data(), s.axes.data(), s.nodes.data(), n,      s.touched.data(), originX,
-                      originY,         size,          slack,         columns, size_t(first),    budget,
-                      cancel_};
+    const GridJob job{s.leaves.data(), s.axes.data(), s.nodes.data(), n,     s.touched.data(),
+                      originX,         originY,       size,           slack, columns,
+                      size_t(first),   budget,        cancel_};
     if (s.workers.size() < size_t(workers)) s.workers.resize(size_t(workers));
     // Every worker writes its own rows of the unit's cells in place; worker 0
     // appends its entries to the list table itself, the others to their own
@@ -464,8 +479,14 @@ bool SliceGeom::gridUnit(uint64_t first, uint64_t end, std::vector<QuadBox>& box
     const size_t unit = size_t(primitives_[size_t(first)].unit);
     if (2 * unit + 1 < kGridTableFloats / 4) {
         float* t = gridTable_.data() + unit * 8;
-        const float texels[8] = {float(originX), float(originY), float(1.0 / size), float(columns),
-                                 float(rows),    float(cellsBefore), 0.0f,          0.0f};
+        const float texels[8] = {float(originX),
+                                 float(originY),
+                                 float(1.0 / size),
+                                 float(columns),
+                                 float(rows),
+                                 float(cellsBefore),
+                                 0.0f,
+                                 0.0f};
         std::copy(texels, texels + 8, t);
     }
     return true;

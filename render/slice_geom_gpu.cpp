@@ -45,7 +45,9 @@ float fragScale(int32_t view, GLint target) {
 
 } // namespace
 
-void setGeometryWorkClock(GeometryWorkClock clock) { gWorkClock.store(clock); }
+void setGeometryWorkClock(GeometryWorkClock clock) {
+    gWorkClock.store(clock);
+}
 
 bool SliceGeomGpu::initGpu() {
     const bool instances = instances_.create({4, 4, 4, 4}, 1);
@@ -74,16 +76,18 @@ bool SliceGeomGpu::update(const GeomRequest& r, const std::shared_ptr<const Slic
     if (edgeTex_.id == 0 || r.renderWidth <= 0 || r.renderHeight <= 0) return false;
     const unsigned generation = snapshot ? unsigned(snapshot->generation) : 0u;
     Keys want;
-    want.geometry = format("%u|%d|%d|%d|%d|%d|%d|%.2f|%d|%.2f|%d|%d|", generation, r.layout, r.screen, r.sliceFrom,
-                           r.sliceTo, r.gridColumns, r.gridRows, double(r.gridGap), r.joinMode, double(r.cornerRadius),
-                           r.renderWidth, r.renderHeight);
+    want.geometry = format("%u|%d|%d|%d|%d|%d|%d|%.2f|%d|%.2f|%d|%d|", generation, r.layout, r.screen,
+                           r.sliceFrom, r.sliceTo, r.gridColumns, r.gridRows, double(r.gridGap), r.joinMode,
+                           double(r.cornerRadius), r.renderWidth, r.renderHeight);
     want.geometry += r.nameFilter;
     const float inner = quantiseReach(r.innerReach), outer = quantiseReach(r.outerReach);
     want.reach = format("%.2f|%.2f", double(inner), double(outer));
     want.period = format("%.3f|%d", double(r.periodPx), 0);
     want.viewWidth = r.renderWidth;
     want.viewHeight = r.renderHeight;
-    auto sameBands = [](const Keys& a, const Keys& b) { return a.geometry == b.geometry && a.reach == b.reach; };
+    auto sameBands = [](const Keys& a, const Keys& b) {
+        return a.geometry == b.geometry && a.reach == b.reach;
+    };
 
     const int64_t shownBefore = counters_.setsShown;
     if (worker_.busy()) {
@@ -201,8 +205,8 @@ void SliceGeomGpu::uploadTexels(GlTexture& texture, GLsizei width, GLenum intern
     const size_t rows = std::max<size_t>(1, full + (rest ? 1 : 0));
     const size_t roomy = rows + rows / 2;
     if (texture.id == 0 || size_t(texture.height) < rows || size_t(texture.height) > 2 * roomy) {
-        if (!texture.create(width, GLsizei(roomy), internalFormat, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr, format,
-                            GL_FLOAT))
+        if (!texture.create(width, GLsizei(roomy), internalFormat, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr,
+                            format, GL_FLOAT))
             return;
     }
     gl.bindTexture(GL_TEXTURE_2D, texture.id);
@@ -259,11 +263,13 @@ void SliceGeomGpu::drawBands(GlProgram& program, GLuint edgeUnit, GLuint unitUni
     // for a new view size is being built, the old one is drawn scaled to the
     // new view rather than misplaced.
     const int32_t viewWidth = shownKeys_.viewWidth, viewHeight = shownKeys_.viewHeight;
-    if (viewWidth > 0 && viewHeight > 0) gl.uniform2f(program.uniform("uView"), float(viewWidth), float(viewHeight));
+    if (viewWidth > 0 && viewHeight > 0)
+        gl.uniform2f(program.uniform("uView"), float(viewWidth), float(viewHeight));
     GLint viewport[4] = {0, 0, 0, 0};
     gl.getIntegerv(GL_VIEWPORT, viewport);
     gl.uniform2f(program.uniform("uFragOrg"), float(viewport[0]), float(viewport[1]));
-    gl.uniform2f(program.uniform("uFragScale"), fragScale(viewWidth, viewport[2]), fragScale(viewHeight, viewport[3]));
+    gl.uniform2f(program.uniform("uFragScale"), fragScale(viewWidth, viewport[2]),
+                 fragScale(viewHeight, viewport[3]));
 
     gl.bindVertexArray(instances_.vao);
     gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, kBandStripVertices,

@@ -25,12 +25,24 @@ void* allocate(std::size_t size) {
 
 } // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace fx {
 namespace {
@@ -57,7 +69,10 @@ TEST(BandRebuild, ARebuildAllocatesNothingOnceTheBuffersHaveGrown) {
         float inner, outer;
     };
     const Case cases[] = {
-        {"plain units with neighbour lists", {rect(100, 100, 300, 200), test::regularPolygon(600, 400, 150, 40)}, 30, 12},
+        {"plain units with neighbour lists",
+         {rect(100, 100, 300, 200), test::regularPolygon(600, 400, 150, 40)},
+         30,
+         12},
         {"a complex unit and a plain one", {wiggly(400, 400, 200, 900), rect(800, 100, 950, 200)}, 30, 12},
     };
     for (const Case& c : cases) {

@@ -41,7 +41,8 @@ TEST(CellListCap, TheShaderReadsTheLongestListTheGeometryBuilds) {
 // Exact distance from q to one primitive, as the grids measure it.
 double primitiveDistance(const fx::Primitive& p, double qx, double qy) {
     const double ax = p.a.x, ay = p.a.y, abx = double(p.b.x) - ax, aby = double(p.b.y) - ay;
-    const double t = std::clamp(((qx - ax) * abx + (qy - ay) * aby) / std::max(abx * abx + aby * aby, 1e-8), 0.0, 1.0);
+    const double t =
+        std::clamp(((qx - ax) * abx + (qy - ay) * aby) / std::max(abx * abx + aby * aby, 1e-8), 0.0, 1.0);
     return std::hypot(qx - (ax + t * abx), qy - (ay + t * aby));
 }
 
@@ -76,11 +77,13 @@ TEST_F(LongCellLists, EveryPixelGoesToItsOneTrueOwner) {
     const fx::SliceGeom& g = geom.geometry();
     ASSERT_EQ(g.complexUnitCount(), 1);
     size_t longest = 0;
-    for (size_t k = 1; k < g.cellTable().size(); k += 2) longest = std::max(longest, size_t(g.cellTable()[k]));
+    for (size_t k = 1; k < g.cellTable().size(); k += 2)
+        longest = std::max(longest, size_t(g.cellTable()[k]));
     EXPECT_GT(longest, 1024u) << "the case must build the long lists it is about";
     EXPECT_LE(longest, fx::kMaxCellList);
     const fx::UnitBounds& b = g.unitBounds()[0];
-    geom.setUnitBoxes({(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.maxX - b.minX) / 2, (b.maxY - b.minY) / 2});
+    geom.setUnitBoxes(
+        {(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.maxX - b.minX) / 2, (b.maxY - b.minY) / 2});
 
     fx::GlProgram probe;
     std::string log;

@@ -84,7 +84,8 @@ fx::SliceSet wigglySet(uint32_t generation, float height) {
 // The reach key of a request's reaches.
 std::string reachKeyOf(float inner, float outer) {
     char key[64];
-    std::snprintf(key, sizeof key, "%.2f|%.2f", double(fx::quantiseReach(inner)), double(fx::quantiseReach(outer)));
+    std::snprintf(key, sizeof key, "%.2f|%.2f", double(fx::quantiseReach(inner)),
+                  double(fx::quantiseReach(outer)));
     return key;
 }
 
@@ -97,19 +98,23 @@ void expectGpuHolds(const fx::SliceGeomGpu& geom, const char* what) {
     EXPECT_EQ(fx::test::readTextureFloats(geom.gridTable().id, GL_RGBA, 4, 256, 8), g.gridTable()) << what;
     // Cell and list textures are kept between uploads while large enough:
     // the tables fill their first rows, the last of them zero-padded.
-    const auto cells = fx::test::readTextureFloats(geom.cellTable().id, GL_RG, 2, 2048, geom.cellTable().height);
+    const auto cells =
+        fx::test::readTextureFloats(geom.cellTable().id, GL_RG, 2, 2048, geom.cellTable().height);
     const size_t cellRows = std::max<size_t>(1, (g.cellTable().size() / 2 + 2047) / 2048);
     EXPECT_GE(size_t(geom.cellTable().height), cellRows) << what;
     EXPECT_TRUE(std::equal(g.cellTable().begin(), g.cellTable().end(), cells.begin())) << what;
     EXPECT_TRUE(std::all_of(cells.begin() + std::ptrdiff_t(g.cellTable().size()),
-                            cells.begin() + std::ptrdiff_t(cellRows * 4096), [](float v) { return v == 0.0f; }))
+                            cells.begin() + std::ptrdiff_t(cellRows * 4096),
+                            [](float v) { return v == 0.0f; }))
         << what << ": the last cell row is zero-padded";
-    const auto list = fx::test::readTextureFloats(geom.listTable().id, GL_RED, 1, 2048, geom.listTable().height);
+    const auto list =
+        fx::test::readTextureFloats(geom.listTable().id, GL_RED, 1, 2048, geom.listTable().height);
     const size_t listRows = std::max<size_t>(1, (g.listTable().size() + 2047) / 2048);
     EXPECT_GE(size_t(geom.listTable().height), listRows) << what;
     EXPECT_TRUE(std::equal(g.listTable().begin(), g.listTable().end(), list.begin())) << what;
     EXPECT_TRUE(std::all_of(list.begin() + std::ptrdiff_t(g.listTable().size()),
-                            list.begin() + std::ptrdiff_t(listRows * 2048), [](float v) { return v == 0.0f; }))
+                            list.begin() + std::ptrdiff_t(listRows * 2048),
+                            [](float v) { return v == 0.0f; }))
         << what << ": the last list row is zero-padded";
     ASSERT_EQ(geom.bandInstances().instanceCount, int64_t(g.bandInstanceCount())) << what;
     std::vector<float> instances(g.bandInstances().size(), -1.0f);
