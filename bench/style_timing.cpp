@@ -1,7 +1,8 @@
 // Per-style frame cost on the software renderer: warm frames of every style at
 // 1920 x 1080 over samples/stage.xml, timed to glFinish, less the floor of a
 // frame without band pass, printed next to the preset's cost weight, both
-// normalised, flagged where they disagree by more than a factor of two.
+// normalised, flagged where they disagree by more than a factor of 1.5. Each
+// style runs its own band program (edge field and its body): none pays for the others.
 // Prints figures only and asserts nothing; its absolute times say nothing
 // about a real GPU, only the ratios between styles do.
 #include "plugin/trellan.h"
@@ -19,6 +20,9 @@
 #include <vector>
 
 namespace {
+
+// A weight is worth a look when the measured cost differs from it by more than this, either way.
+constexpr double kFlagRatio = 1.5;
 
 struct Row {
     double ms = 0.0;
@@ -118,7 +122,7 @@ int main(int argc, char** argv) {
                 "(rounds alternate the style order), median ms per frame to glFinish.\n"
                 "floor: a frame with \"Reveal\" 0 (base layer and frame driver, no band pass): %.1f ms.\n"
                 "band ms = ms/frame - floor; band/mean and cost/mean divide by the mean over all styles;\n"
-                "ratio = (band/mean) / (cost/mean), flagged beyond a factor of two either way.\n"
+                "ratio = (band/mean) / (cost/mean), flagged beyond a factor of 1.5 either way.\n"
                 "layer: the resolution scale the cost rule chose (below 1: drawn reduced and scaled up).\n\n",
                 layout.c_str(), width, height, rounds, warm, measured, floorMs);
     std::printf(
@@ -128,8 +132,8 @@ int main(int argc, char** argv) {
         const Row& r = rows[static_cast<size_t>(s)];
         const double netN = netMean > 0.0 ? net(s) / netMean : 0.0;
         const double costN = fx::stylePresets[s].cost / costMean, ratio = netN / costN;
-        const char* flag =
-            ratio > 2.0 ? "heavier than its weight" : (ratio < 0.5 ? "lighter than its weight" : "");
+        const char* flag = ratio > kFlagRatio ? "heavier than its weight"
+                                              : (ratio < 1.0 / kFlagRatio ? "lighter than its weight" : "");
         std::printf("| %d | %s | %.1f | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n", s,
                     fx::stylePresets[s].name, r.ms, net(s), static_cast<double>(r.scale),
                     static_cast<double>(fx::stylePresets[s].cost), netN, costN, ratio, flag);

@@ -18,3 +18,18 @@ function(trellan_add_gtest target)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_PREFIX}" EXTRA_ARGS ${T_ARGS} ${_props})
   endif()
 endfunction()
+
+# Registers a CTest command that reads one of the host's own files (under
+# TRELLAN_TESTDATA_DIR, kept beside the repository, never in it). When the file
+# is not there, as in a fresh clone, the test is still listed and skipped with
+# its reason, the way the GoogleTest cases on those files skip.
+#   trellan_add_testdata_test(NAME name FILE path COMMAND command args...)
+function(trellan_add_testdata_test)
+  cmake_parse_arguments(T "" "NAME;FILE" "COMMAND" ${ARGN})
+  if(EXISTS "${T_FILE}")
+    add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${CMAKE_COMMAND} -E echo "host test data not found: ${T_FILE}")
+    set_tests_properties(${T_NAME} PROPERTIES SKIP_REGULAR_EXPRESSION "host test data not found")
+  endif()
+endfunction()

@@ -2,6 +2,7 @@
 // layout the edge-field shader reads: 16 RGBA texels per primitive. CPU
 // only; the texture upload belongs to the renderer.
 #include <algorithm>
+#include <limits>
 
 #include "geometry/slice_geom.h"
 
@@ -27,7 +28,20 @@ void SliceGeom::packEdgeTable() {
             {p.trimStart, p.trimEnd, 0.0f, 0.0f},
         };
         std::copy(&head[0][0], &head[0][0] + 24, t);
-        // Texels 6 and 7 stay zero; 8 to 15 hold the 32 neighbour slots.
+        // Texels 6 and 7: per group of four slots, the smallest gap of the
+        // group and every later one. A fragment whose own distance is r can
+        // lose only to a neighbour within 2r of its primitive, so it stops
+        // at the first group whose bound exceeds that. Gaps that are not
+        // known bound nothing (0).
+        float* bounds = t + 6 * 4;
+        const std::vector<float>* gaps = j < neighbourGaps_.size() ? &neighbourGaps_[j] : nullptr;
+        float suffix = std::numeric_limits<float>::max();
+        for (size_t k = listed; k-- > 0;) {
+            const float gap = gaps && k < gaps->size() ? (*gaps)[k] : 0.0f;
+            suffix = std::min(suffix, gap >= 0.0f ? gap : 0.0f); // NaN bounds nothing as well
+            if (k % 4 == 0) bounds[k / 4] = suffix;
+        }
+        // 8 to 15 hold the 32 neighbour slots.
         float* slots = t + 8 * 4;
         for (size_t k = 0; k < kMaxNeighbours; ++k) slots[k] = k < listed ? float(near[k]) : -1.0f;
     }

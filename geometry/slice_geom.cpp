@@ -45,12 +45,16 @@ void SliceGeom::clear() {
     ringPeriods_.clear();
     edgeTable_.clear();
     period_ = 0.0f;
+    viewWidth_ = 0;
+    viewHeight_ = 0;
     bandInstanceCount_ = 0;
     clearBands();
 }
 
 void SliceGeom::buildOutlines(const GeomRequest& request, const SliceSet* set) {
     clear();
+    viewWidth_ = request.renderWidth;
+    viewHeight_ = request.renderHeight;
     std::vector<Ring> outlines = collectOutlines(request, set);
 
     std::vector<Unit> candidates;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "geometry/geom_request.h"
@@ -30,18 +31,29 @@ constexpr size_t kMaxCells = 1048576;
 // crowded units with huge reaches would otherwise list every primitive in
 // every cell.
 constexpr size_t kMaxListEntries = size_t(2048) * 8192;
-constexpr size_t kBandInstanceFloats = 12;
+constexpr size_t kBandInstanceFloats = 16;
+// A band quad is drawn as a strip of this many vertices: its rectangle cut by
+// two slanted ends is a convex polygon of up to six corners.
+constexpr int32_t kBandStripVertices = 6;
 constexpr int32_t kMaxGridWorkers = 8;
 
 class SliceGeom {
 public:
     // A primitive's band quad in its own frame: origin at `a`, x along the
-    // chord, y along the left normal (towards the solid side).
+    // chord, y along the left normal (towards the solid side). The first four
+    // fields are its bounding rectangle. Mitred ends slant: the quad also
+    // keeps to fromCut + fromLean * across <= along <= toCut + toLean *
+    // across; the defaults cut nothing, so a box of four fields is a plain
+    // rectangle.
     struct QuadBox {
         float fromAlong = 0.0f;
         float toAlong = 0.0f;
         float fromAcross = 0.0f;
         float toAcross = 0.0f;
+        float fromCut = -std::numeric_limits<float>::infinity();
+        float fromLean = 0.0f;
+        float toCut = std::numeric_limits<float>::infinity();
+        float toLean = 0.0f;
     };
 
     // Empties outlines, units, primitives and every table copy.
@@ -89,6 +101,11 @@ public:
     const std::vector<std::vector<float>>& sideLengths() const { return sideLengths_; }
     // Per primitive; filled by the band stage, empty after buildOutlines.
     const std::vector<std::vector<int32_t>>& neighbours() const { return neighbours_; }
+    // Per primitive, beside each neighbour: the gap S between the two pieces
+    // (chord distance less both bulges), a lower bound of their distance.
+    // The band stage keeps it with the neighbour lists; the edge table packs
+    // bounds from it that let a fragment stop its neighbour search early.
+    const std::vector<std::vector<float>>& neighbourGaps() const { return neighbourGaps_; }
 
     // Pattern numbers of the last buildEdgeTable: per primitive its count at
     // start and its count, per ring its period total.
@@ -106,6 +123,8 @@ public:
     // Results of the last buildBands.
     const std::vector<QuadBox>& quadBoxes() const { return quadBoxes_; }
     const std::vector<float>& bandInstances() const { return bandInstances_; }
+    // Quad area within the view of the last buildOutlines (all of it when
+    // that view was empty), px^2.
     double bandArea() const { return bandArea_; }
     int32_t complexUnitCount() const { return complexUnits_; }
     const std::vector<float>& gridTable() const { return gridTable_; }
@@ -126,10 +145,13 @@ private:
     std::vector<int32_t> primitiveRings_;
     std::vector<std::vector<float>> sideLengths_;
     std::vector<std::vector<int32_t>> neighbours_;
+    std::vector<std::vector<float>> neighbourGaps_;
     std::vector<float> countStarts_;
     std::vector<float> counts_;
     std::vector<float> ringPeriods_;
     float period_ = 0.0f;
+    int32_t viewWidth_ = 0;
+    int32_t viewHeight_ = 0;
     std::vector<float> edgeTable_;
     size_t bandInstanceCount_ = 0;
     std::vector<QuadBox> quadBoxes_;

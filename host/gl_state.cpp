@@ -80,6 +80,7 @@ void GlStateHarness::dirty(GLuint hostFbo, const GlViewport& viewport) {
     ensureObjects();
     gl.bindFramebuffer(GL_FRAMEBUFFER, hostFbo);
     gl.viewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    gl.clearColor(kHostClearColor[0], kHostClearColor[1], kHostClearColor[2], kHostClearColor[3]);
     gl.enable(GL_BLEND);
     gl.blendEquation(GL_FUNC_REVERSE_SUBTRACT);
     gl.blendFuncSeparate(GL_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_COLOR, GL_CONSTANT_ALPHA);
@@ -131,6 +132,18 @@ std::vector<std::string> GlStateHarness::check(GLuint hostFbo, const GlViewport&
     expectValue(problems, "GL_VIEWPORT y", box[1], viewport.y);
     expectValue(problems, "GL_VIEWPORT width", box[2], viewport.width);
     expectValue(problems, "GL_VIEWPORT height", box[3], viewport.height);
+
+    GLfloat clear[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    gl.getFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    static const char* const clearNames[4] = {"GL_COLOR_CLEAR_VALUE red", "GL_COLOR_CLEAR_VALUE green",
+                                              "GL_COLOR_CLEAR_VALUE blue", "GL_COLOR_CLEAR_VALUE alpha"};
+    for (int i = 0; i < 4; ++i) {
+        if (clear[i] != kHostClearColor[i]) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s is %g, expected %g", clearNames[i], clear[i], kHostClearColor[i]);
+            problems.push_back(line);
+        }
+    }
 
     if (gl.isEnabled) {
         expectValue(problems, "GL_BLEND enabled", gl.isEnabled(GL_BLEND), GL_FALSE);

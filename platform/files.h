@@ -24,7 +24,10 @@ std::string joinPath(const std::string& a, const std::string& b);
 int64_t fileStamp(const std::string& path);
 
 // Whole file into out; false when it cannot be opened or read, or when it
-// would exceed limit bytes (out is then unspecified).
+// would exceed limit bytes (out is then unspecified). Only regular files are
+// opened: folders, pipes and devices are refused unopened, since opening or
+// reading one may never end; so is a file already larger than limit, and a
+// file that grows past limit while being read.
 bool readFileLimited(const std::string& path, uint64_t limit, std::string& out);
 
 // Names (no folder) of plain files in folder whose ASCII-lower-cased name ends
@@ -34,5 +37,12 @@ std::vector<std::string> listFiles(const std::string& folder, const std::string&
 // The bounded read behind readFileLimited, on a stream each platform opens its
 // own way; closes the stream.
 bool readOpenedFile(std::FILE* f, uint64_t limit, std::string& out);
+
+// True when a Windows path names a device, a pipe or a mailslot rather than a
+// file on a disk: the device namespaces \\.\ and \\?\ unless a drive or UNC
+// share follows, \\server\pipe\... and \\server\mailslot\..., and DOS device
+// names (CON, NUL, COM1, LPT1...) in any folder and with any extension. The
+// Windows half neither opens nor queries such paths. Plain byte work on UTF-8.
+bool isDevicePath(const std::string& path);
 
 } // namespace fx::files

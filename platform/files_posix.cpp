@@ -1,5 +1,6 @@
 // File-system half of the slice source for Linux and macOS: Documents under the
-// home folder, stat times as Windows-style stamps, opendir listings.
+// home folder, stat times as Windows-style stamps, reads of regular files only,
+// opendir listings.
 // It mirrors the Windows half's rules; it knows nothing of the file format.
 #include "platform/files.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,8 +74,27 @@ int64_t fileStamp(const std::string& path)
 bool readFileLimited(const std::string& path, uint64_t limit, std::string& out)
 {
     out.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    return f && readOpenedFile(f, limit, out);
+    // Decided before opening: opening a FIFO waits for a writer, and a file
+    // over the limit would be read in vain every second.
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) > limit)
+        return false;
+    // Non-blocking, should the path have become a FIFO since; checked again on what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > limit) {
+        ::close(fd);
+        return false;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return false;
+    }
+    out.reserve(static_cast<size_t>(st.st_size));
+    return readOpenedFile(f, limit, out);
 }
 
 std::vector<std::string> listFiles(const std::string& folder, const std::string& ext)

@@ -21,7 +21,7 @@ bool readOpenedFile(std::FILE* f, uint64_t limit, std::string& out)
             out.append(buffer.data(), got);
         }
         if (got < kChunk) {
-            // A folder opens on Linux but fails on read: a failed read, not an empty file.
+            // A read error is a failed read, not a shorter file.
             ok = !std::ferror(f);
             break;
         }

@@ -1,5 +1,6 @@
 // File-system half of the slice source for Windows: the known Documents folder,
-// UTF-16 paths for every call, file-time stamps and FindFirstFileW listings.
+// UTF-16 paths for every call, file-time stamps, reads of disk files only and
+// FindFirstFileW listings.
 // Nothing here parses files or caches results; paths stay UTF-8 outside this file.
 #include "platform/files.h"
 
@@ -15,6 +16,9 @@
 #include <knownfolders.h>
 #include <objbase.h>
 #include <shlobj.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 
@@ -88,7 +92,8 @@ std::string joinPath(const std::string& a, const std::string& b)
 
 int64_t fileStamp(const std::string& path)
 {
-    if (path.empty())
+    // Even asking a pipe or a device for its attributes may open it.
+    if (path.empty() || isDevicePath(path))
         return 0;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(utf8ToWide(path).c_str(), GetFileExInfoStandard, &data))
@@ -103,8 +108,39 @@ int64_t fileStamp(const std::string& path)
 bool readFileLimited(const std::string& path, uint64_t limit, std::string& out)
 {
     out.clear();
-    FILE* f = _wfopen(utf8ToWide(path).c_str(), L"rb");
-    return f && readOpenedFile(f, limit, out);
+    // Decided before opening: opening a pipe connects to its server, a device
+    // may wait for ever, and a file over the limit would be read in vain every second.
+    if (path.empty() || isDevicePath(path))
+        return false;
+    const std::wstring wide = utf8ToWide(path);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ||
+        ((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) > limit)
+        return false;
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    // What was opened is checked again: a link may lead anywhere.
+    LARGE_INTEGER size;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) || size.QuadPart < 0 ||
+        static_cast<uint64_t>(size.QuadPart) > limit) {
+        CloseHandle(h);
+        return false;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        return false;
+    }
+    FILE* f = _fdopen(fd, "rb");
+    if (!f) {
+        _close(fd); // closes the handle as well
+        return false;
+    }
+    out.reserve(static_cast<size_t>(size.QuadPart));
+    return readOpenedFile(f, limit, out);
 }
 
 std::vector<std::string> listFiles(const std::string& folder, const std::string& ext)

@@ -33,11 +33,13 @@ double readFrameClock() {
 
 HostStateGuard::HostStateGuard(uint32_t hostFbo) : hostFbo_(hostFbo) {
     gl.getIntegerv(GL_VIEWPORT, viewport_);
+    // Our clears leave transparent black behind; hosts clear with their own colour.
+    gl.getFloatv(GL_COLOR_CLEAR_VALUE, clearColor_);
 }
 
 // Covers everything our passes may change: program, vertex array, array
 // buffer, textures on units 0-7, framebuffer, viewport, blend, scissor, depth,
-// culling, colour mask and unpack alignment.
+// culling, colour mask, unpack alignment and the clear colour.
 HostStateGuard::~HostStateGuard() {
     gl.useProgram(0);
     gl.bindVertexArray(0);
@@ -57,6 +59,7 @@ HostStateGuard::~HostStateGuard() {
     gl.disable(GL_CULL_FACE);
     gl.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.clearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
     drainErrors();
 }
 

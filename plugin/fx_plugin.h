@@ -64,8 +64,8 @@ using TimeSource = double (*)();
 void setTimeSource(TimeSource source);
 double readFrameClock();
 
-// Saves the viewport on creation and puts the host's GL state back on scope
-// exit: everything a frame of ours may touch.
+// Saves the viewport and the clear colour on creation and puts the host's GL
+// state back on scope exit: everything a frame of ours may touch.
 class HostStateGuard {
 public:
     explicit HostStateGuard(uint32_t hostFbo);
@@ -77,6 +77,7 @@ public:
 private:
     uint32_t hostFbo_;
     GLint viewport_[4] = {0, 0, 0, 0};
+    GLfloat clearColor_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 class FxPlugin : public ffgl::Instance {

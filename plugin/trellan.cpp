@@ -12,11 +12,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 
 namespace fx {
 namespace {
 
+static_assert(kStylePresetCount == shaders::kStyleNumberCount, "one program slot per preset row");
+
 std::atomic<bool> gOwnerDiagnostics{false};
+std::atomic<StyleBodySource> gStyleBodySource{nullptr};
+
+const char* oneStyleBody(int32_t style) { return shaders::styleFragmentBody(style); }
+const char* ownersBody(int32_t) { return shaders::ownersFragmentBody(); }
 
 // Estimated fragment cost (style weight x band area) a full-size frame may have.
 constexpr double kCostBudget = 2e7;
@@ -30,6 +37,7 @@ void setUniform4(GlProgram& p, const char* name, const float v[4]) {
 } // namespace
 
 void setOwnerDiagnostics(bool on) { gOwnerDiagnostics.store(on); }
+void setStyleBodySource(StyleBodySource source) { gStyleBodySource.store(source); }
 
 FxConfig trellanConfig() {
     FxConfig c;
@@ -40,30 +48,87 @@ FxConfig trellanConfig() {
     return c;
 }
 
-Trellan::Trellan() : FxPlugin(trellanConfig()), ownerDiagnostics(gOwnerDiagnostics.load()) {}
+Trellan::Trellan() : FxPlugin(trellanConfig()), ownerDiagnostics(gOwnerDiagnostics.load()) {
+    const StyleBodySource source = gStyleBodySource.load();
+    bodySource = ownerDiagnostics ? &ownersBody : (source ? source : &oneStyleBody);
+    std::fill(std::begin(programIndex), std::end(programIndex), -1);
+}
 Trellan::~Trellan() = default;
 
-float layerScale(double cost, double bandArea) {
+double layerScale(double cost, double bandArea) {
     const double total = cost * bandArea;
-    if (!(total > kCostBudget)) return 1.0f;
+    if (!(total > kCostBudget)) return 1.0;
     const double s = std::sqrt(kCostBudget / total);
-    if (s > 0.9) return 1.0f;
-    if (s <= 0.4) return 0.4f;
-    return static_cast<float>(std::trunc(20.0 * s) / 20.0);
+    if (s > 0.9) return 1.0;
+    if (s <= 0.4) return 0.4;
+    return std::trunc(20.0 * s) / 20.0;
+}
+
+int32_t layerSide(int32_t viewportSide, double scale) {
+    return std::max<int32_t>(1, static_cast<int32_t>(std::lround(viewportSide * scale)));
 }
 
 bool Trellan::initEffect() {
     geometry.initGpu();
-    const char* body = ownerDiagnostics ? shaders::ownersFragmentBody() : shaders::stylePassFragmentBody();
-    if (!buildProgram(stylePass, body, shaders::bandVertex())) return false;
     return buildProgram(upscaleProgram, shaders::upscaleFragmentBody());
 }
 
 void Trellan::deinitEffect() {
     geometry.releaseGpu();
-    stylePass.release();
+    releasePrograms();
     upscaleProgram.release();
     layerTarget.release();
+}
+
+Trellan::ProgramState Trellan::programState(int32_t style) const {
+    if (style < 0 || style >= shaders::kStyleNumberCount || programIndex[style] < 0) return ProgramState::none;
+    return programs[static_cast<size_t>(programIndex[style])].state;
+}
+
+// Builds are started on the frame that first wants them and polled on the frames that want them
+// again; a failure stays recorded, so a broken program is never rebuilt on every frame.
+Trellan::StyleProgram& Trellan::programFor(int32_t style) {
+    int32_t& index = programIndex[style];
+    if (index < 0) {
+        const char* body = bodySource(style);
+        for (size_t i = 0; i < programs.size() && index < 0; ++i)
+            if (programs[i].body == body) index = static_cast<int32_t>(i);
+        if (index < 0) {
+            programs.emplace_back();
+            programs.back().body = body;
+            index = static_cast<int32_t>(programs.size() - 1);
+        }
+    }
+    StyleProgram& entry = programs[static_cast<size_t>(index)];
+    if (entry.state == ProgramState::none) {
+        ++buildsStarted;
+        entry.state = startProgram(entry.build, entry.body, shaders::bandVertex()) ? ProgramState::building
+                                                                                    : ProgramState::failed;
+    }
+    if (entry.state == ProgramState::building) {
+        // Compile messages go nowhere: a style that cannot be built shows the input unchanged.
+        switch (entry.build.poll(entry.program)) {
+        case GlBuildState::linked:
+            entry.state = ProgramState::ready;
+            break;
+        case GlBuildState::failed:
+            entry.state = ProgramState::failed;
+            break;
+        case GlBuildState::pending:
+            break;
+        }
+    }
+    return entry;
+}
+
+void Trellan::releasePrograms() {
+    for (StyleProgram& entry : programs) {
+        entry.build.release();
+        entry.program.release();
+    }
+    programs.clear();
+    std::fill(std::begin(programIndex), std::end(programIndex), -1);
+    shown = -1;
 }
 
 StyleInputs Trellan::styleInputs(const FrameInfo& f) const {
@@ -110,7 +175,19 @@ StyleInputs Trellan::styleInputs(const FrameInfo& f) const {
 }
 
 void Trellan::renderEffect(const FrameInfo& f) {
-    const int32_t styleIdx = std::min(std::max(roundAway(value(kStyle)), 0), 29);
+    // Until the chosen style's program is linked, the frame is wholly the style shown last (its row,
+    // its uniforms, its program), or the base alone before any was shown: never a mix of two styles.
+    const int32_t wanted = styleIndex(value(kStyle));
+    StyleProgram& wantedProgram = programFor(wanted);
+    if (wantedProgram.state == ProgramState::failed) {
+        // The clocks run on as on every call of this hook, so patterns keep their place.
+        advanceClocks(anim, styleInputs(f));
+        passThrough(f);
+        return;
+    }
+    if (wantedProgram.state == ProgramState::ready) shown = wanted;
+    const int32_t styleIdx = shown >= 0 ? shown : wanted;
+    GlProgram* pass = shown >= 0 ? &programs[static_cast<size_t>(programIndex[shown])].program : nullptr;
     const StylePreset& row = stylePresets[styleIdx];
 
     SliceSource& source = SliceSource::instance();
@@ -141,19 +218,20 @@ void Trellan::renderEffect(const FrameInfo& f) {
     else
         blit(frameBlitProgram(), frameVertexArray(), f.inputTexture, f.maxU, f.maxV, value(kSourceMix));
 
-    const StyleInputs in = styleInputs(f);
+    StyleInputs in = styleInputs(f);
+    in.style = static_cast<float>(styleIdx);
     const float reveal = advanceClocks(anim, in);
-    if (reveal <= 0.0005f) return;
+    if (reveal <= 0.0005f || !pass) return;
     holdSpectrum(anim, in);
 
     // Layer scale: heavy styles on large bands draw at reduced resolution.
     float aa = 1.0f;
     bool reduced = false;
     int32_t W = f.viewportWidth, H = f.viewportHeight;
-    const float s = layerScale(static_cast<double>(row.cost), geometry.geometry().bandArea());
-    if (s < 1.0f) {
-        W = std::max<int32_t>(1, static_cast<int32_t>(std::lround(f.viewportWidth * static_cast<double>(s))));
-        H = std::max<int32_t>(1, static_cast<int32_t>(std::lround(f.viewportHeight * static_cast<double>(s))));
+    const double s = layerScale(static_cast<double>(row.cost), geometry.geometry().bandArea());
+    if (s < 1.0) {
+        W = layerSide(f.viewportWidth, s);
+        H = layerSide(f.viewportHeight, s);
         if (ownerDiagnostics) {
             // Counts must not be resampled: draw the reduced grid into the
             // lower-left W x H of the host framebuffer instead.
@@ -183,6 +261,7 @@ void Trellan::renderEffect(const FrameInfo& f) {
     else
         gl.blendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
+    GlProgram& stylePass = *pass;
     gl.useProgram(stylePass.id);
     const StyleUniforms u = styleUniforms(anim, in, row, reveal, aa);
     gl.uniform1f(stylePass.uniform("uAA"), u.aa);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace fx {
@@ -64,18 +65,45 @@ void appendInfoLog(std::string* log, const char* prefix, GLuint object, bool isS
     log->append(buffer);
 }
 
-// 0 when the stage fails; the failed shader is already deleted then.
-GLuint compileStage(GLenum stage, const char* source, const char* prefix, std::string* log) {
-    GLuint shader = gl.createShader(stage);
+// Issues a compile and asks nothing back; 0 when no shader name could be made.
+GLuint issueStage(GLenum stage, const char* source) {
+    const GLuint shader = gl.createShader(stage);
     if (shader == 0) return 0;
     gl.shaderSource(shader, 1, &source, nullptr);
     gl.compileShader(shader);
+    return shader;
+}
+
+// 0 when the stage fails; the failed shader is already deleted then.
+GLuint compileStage(GLenum stage, const char* source, const char* prefix, std::string* log) {
+    const GLuint shader = issueStage(stage, source);
+    if (shader == 0) return 0;
     GLint ok = GL_FALSE;
     gl.getShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_FALSE) return shader;
     appendInfoLog(log, prefix, shader, true);
     gl.deleteShader(shader);
     return 0;
+}
+
+bool offersParallelCompile(const GlFunctions& table) {
+    if (!table.getStringi) return false;
+    GLint count = 0;
+    table.getIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const auto* name = reinterpret_cast<const char*>(table.getStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name && (std::strcmp(name, "GL_KHR_parallel_shader_compile") == 0 ||
+                     std::strcmp(name, "GL_ARB_parallel_shader_compile") == 0))
+            return true;
+    }
+    return false;
+}
+
+std::string fragmentSourceOf(const char* body) {
+    std::string fragment = "#version 410 core\n";
+    fragment += shaderPrelude();
+    fragment += body;
+    return fragment;
 }
 
 } // namespace
@@ -128,7 +156,11 @@ bool fillGlTable(GlFunctions& table, GlLookup lookup) {
     table.getIntegerv(GL_MINOR_VERSION, &minor);
     for (int i = 0; i < 64 && table.getError() != GL_NO_ERROR; ++i) {
     }
-    return major > 3 || (major == 3 && minor > 2);
+    if (!(major > 3 || (major == 3 && minor > 2))) return false;
+    table.parallelShaderCompile = offersParallelCompile(table);
+    for (int i = 0; i < 64 && table.getError() != GL_NO_ERROR; ++i) {
+    }
+    return true;
 }
 
 } // namespace detail
@@ -341,6 +373,54 @@ void GlProgram::release() {
     uniformCache.clear();
 }
 
+bool GlProgramBuild::start(const char* vertexSource, const char* fragmentSource) {
+    release();
+    if (!vertexSource || !fragmentSource) return false;
+    const GLuint vertex = issueStage(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fragment = vertex ? issueStage(GL_FRAGMENT_SHADER, fragmentSource) : 0;
+    const GLuint program = fragment ? gl.createProgram() : 0;
+    if (program != 0) {
+        countGlObjectsMade();
+        gl.attachShader(program, vertex);
+        gl.attachShader(program, fragment);
+        // A stage that failed to compile fails the link: one status answers for all three steps.
+        gl.linkProgram(program);
+    }
+    // Attached shaders live on inside the program until it is deleted.
+    if (vertex) gl.deleteShader(vertex);
+    if (fragment) gl.deleteShader(fragment);
+    id = program;
+    return program != 0;
+}
+
+GlBuildState GlProgramBuild::poll(GlProgram& into, std::string* log) {
+    if (id == 0) return GlBuildState::failed;
+    if (gl.parallelShaderCompile) {
+        GLint done = GL_FALSE;
+        gl.getProgramiv(id, GL_COMPLETION_STATUS_KHR, &done);
+        if (done == GL_FALSE) return GlBuildState::pending;
+    }
+    GLint linked = GL_FALSE;
+    gl.getProgramiv(id, GL_LINK_STATUS, &linked);
+    if (linked == GL_FALSE) {
+        appendInfoLog(log, "[link] ", id, false);
+        release();
+        return GlBuildState::failed;
+    }
+    into.release();
+    into.id = id;
+    id = 0;
+    return GlBuildState::linked;
+}
+
+void GlProgramBuild::release() {
+    if (id != 0) {
+        gl.deleteProgram(id);
+        countGlObjectsDeleted();
+    }
+    id = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Per-instance attribute buffers
 
@@ -431,11 +511,17 @@ bool buildProgram(GlProgram& program, const char* fragmentBody, const char* vert
         program.release();
         return false;
     }
-    std::string fragment = "#version 410 core\n";
-    fragment += shaderPrelude();
-    fragment += fragmentBody;
     std::string log;
-    return program.build(vertexSource ? vertexSource : kFullScreenVertexShader, fragment.c_str(), &log);
+    return program.build(vertexSource ? vertexSource : kFullScreenVertexShader,
+                         fragmentSourceOf(fragmentBody).c_str(), &log);
+}
+
+bool startProgram(GlProgramBuild& build, const char* fragmentBody, const char* vertexSource) {
+    if (!fragmentBody) {
+        build.release();
+        return false;
+    }
+    return build.start(vertexSource ? vertexSource : kFullScreenVertexShader, fragmentSourceOf(fragmentBody).c_str());
 }
 
 void bindTexture(GLuint unit, GLuint texture) {

@@ -37,8 +37,8 @@ GlProcAddress glProc(const char* name);
 
 // Every GL function the system calls, as (pointer type, table field, GL name).
 // All of TRELLAN_GL_REQUIRED must resolve for a ready verdict: a null entry would
-// be called mid-frame. TRELLAN_GL_OPTIONAL serves the headless host and the
-// tests; its entries may be null.
+// be called mid-frame. TRELLAN_GL_OPTIONAL serves the extension check, the
+// headless host and the tests; its entries may be null.
 #define TRELLAN_GL_REQUIRED(X)                                                                               \
     X(PFNGLACTIVETEXTUREPROC, activeTexture, "glActiveTexture")                                              \
     X(PFNGLATTACHSHADERPROC, attachShader, "glAttachShader")                                                 \
@@ -75,6 +75,7 @@ GlProcAddress glProc(const char* name);
     X(PFNGLGENTEXTURESPROC, genTextures, "glGenTextures")                                                    \
     X(PFNGLGENVERTEXARRAYSPROC, genVertexArrays, "glGenVertexArrays")                                        \
     X(PFNGLGETERRORPROC, getError, "glGetError")                                                             \
+    X(PFNGLGETFLOATVPROC, getFloatv, "glGetFloatv")                                                          \
     X(PFNGLGETINTEGERVPROC, getIntegerv, "glGetIntegerv")                                                    \
     X(PFNGLGETPROGRAMINFOLOGPROC, getProgramInfoLog, "glGetProgramInfoLog")                                  \
     X(PFNGLGETPROGRAMIVPROC, getProgramiv, "glGetProgramiv")                                                 \
@@ -106,6 +107,7 @@ GlProcAddress glProc(const char* name);
     X(PFNGLGETBOOLEANVPROC, getBooleanv, "glGetBooleanv")                                                    \
     X(PFNGLGETBUFFERPARAMETERIVPROC, getBufferParameteriv, "glGetBufferParameteriv")                         \
     X(PFNGLGETBUFFERSUBDATAPROC, getBufferSubData, "glGetBufferSubData")                                     \
+    X(PFNGLGETSTRINGIPROC, getStringi, "glGetStringi")                                                       \
     X(PFNGLGETTEXIMAGEPROC, getTexImage, "glGetTexImage")                                                    \
     X(PFNGLGETTEXLEVELPARAMETERIVPROC, getTexLevelParameteriv, "glGetTexLevelParameteriv")                   \
     X(PFNGLGETTEXPARAMETERIVPROC, getTexParameteriv, "glGetTexParameteriv")                                  \
@@ -127,6 +129,10 @@ struct GlFunctions {
     TRELLAN_GL_REQUIRED(TRELLAN_GL_FIELD)
     TRELLAN_GL_OPTIONAL(TRELLAN_GL_FIELD)
 #undef TRELLAN_GL_FIELD
+    // The driver offers GL_KHR_parallel_shader_compile or GL_ARB_parallel_shader_compile: a program
+    // may link on while frames go on, and GL_COMPLETION_STATUS says when it is done. Optional; tests
+    // clear it to take the path of drivers without it.
+    bool parallelShaderCompile = false;
 };
 extern GlFunctions gl;
 
@@ -191,6 +197,25 @@ struct GlProgram {
     void release();
 };
 
+enum class GlBuildState { pending, linked, failed };
+
+// A program built without making the caller wait where the driver compiles in parallel:
+// `start` issues compile and link and returns, `poll` asks GL_COMPLETION_STATUS (which never
+// blocks) before it reads the link status. Without the extension the driver has done the work by
+// the time the status is read, so `poll` answers linked or failed at once.
+struct GlProgramBuild {
+    GLuint id = 0; // program being linked, counted; 0 when no build is under way
+
+    // Drops any build under way first. False, with nothing left behind, for a missing source or
+    // when no shader or program name could be made.
+    bool start(const char* vertexSource, const char* fragmentSource);
+    // linked: the program moves into `into` (released first) and this record empties. failed: the
+    // program is deleted, its link log appended to `log` when given; the record empties. pending:
+    // nothing changes. No build under way: failed.
+    GlBuildState poll(GlProgram& into, std::string* log = nullptr);
+    void release();
+};
+
 struct GlInstanceBuffer {
     GLuint vao = 0;
     GLuint vbo = 0;
@@ -213,6 +238,9 @@ struct GlInstanceBuffer {
 // "#version 410 core", the shader prelude, then `fragmentBody`; the vertex stage
 // is `vertexSource` or, when null, `kFullScreenVertexShader`. Logs are dropped.
 bool buildProgram(GlProgram& program, const char* fragmentBody, const char* vertexSource = nullptr);
+// The same program, started on a build that does not wait for the driver. False when nothing
+// could be started (no body, no names).
+bool startProgram(GlProgramBuild& build, const char* fragmentBody, const char* vertexSource = nullptr);
 
 // The hash and noise functions every fragment program of the effect starts with.
 const char* shaderPrelude();
@@ -246,7 +274,8 @@ bool usableProcAddress(GlProcAddress address);
 GlProcAddress resolveProc(const char* name, GlLookup primary, GlLookup fallback);
 
 // Fills `table` through `lookup` and checks the entry points and the version,
-// without the process-wide cache. Leaves the GL error queue empty.
+// without the process-wide cache; notes the optional parallel compilation.
+// Leaves the GL error queue empty.
 bool fillGlTable(GlFunctions& table, GlLookup lookup);
 
 // Where `loadGl` looks entry points up instead of `glProc`; null restores it.

@@ -37,7 +37,7 @@ float fragScale(int32_t view, GLint target) {
 } // namespace
 
 bool SliceGeomGpu::initGpu() {
-    const bool instances = instances_.create({4, 4, 4}, 1);
+    const bool instances = instances_.create({4, 4, 4, 4}, 1);
     const bool edge = edgeTex_.create(GLsizei(kEdgeTableWidth), GLsizei(kEdgeTableMaxRows), GL_RGBA32F, GL_NEAREST,
                                       GL_CLAMP_TO_EDGE, nullptr, GL_RGBA, GL_FLOAT);
     const bool unit = unitTex_.create(GLsizei(kEdgeTableWidth), GLsizei(kUnitTableFloats / 4 / kEdgeTableWidth),
@@ -165,7 +165,8 @@ void SliceGeomGpu::drawBands(GlProgram& program, GLuint edgeUnit, GLuint unitUni
                  fragScale(viewHeight_, viewport[3]));
 
     gl.bindVertexArray(instances_.vao);
-    gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(std::min<int64_t>(count, instances_.instanceCount)));
+    gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, kBandStripVertices,
+                           GLsizei(std::min<int64_t>(count, instances_.instanceCount)));
     gl.bindVertexArray(0);
 }
 

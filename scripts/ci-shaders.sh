@@ -57,6 +57,10 @@ check() { # stage file
     fi
 }
 
+# One program per style (what frames use), the all-styles reference, the diagnostic and the helpers.
+for file in "$out"/style-*.frag; do
+    check frag "$file"
+done
 for program in style owners upscale blit; do
     check frag "$out/$program.frag"
 done

@@ -247,12 +247,28 @@ bool fxEdge(out FxEdge e) {
         if (!listed) return false;
     } else {
         int count = min(int(t2.w + 0.5), 32);
-        for (int n = 0; n < count; ++n) {
-            float slot = fxET(16 * me + 8 + (n >> 2))[n & 3];
-            if (slot < -0.5) continue;
-            int j = int(slot + 0.5);
-            precise float dj = fxD2(p, fxET(16 * j), fxET(16 * j + 4));
-            if (dj < dme || (dj == dme && fxLoses(p, me, j))) return false;
+#ifndef FX_OWN_NO_EARLY_EXIT
+        // A neighbour can be nearer only if it lies within twice this
+        // distance of the primitive; each group of four slots carries a lower
+        // bound of that for itself and all later groups. The slack covers
+        // rounding, so the search never stops before a possible winner. Only
+        // the frame benchmark defines FX_OWN_NO_EARLY_EXIT, to time without.
+        float reach = 2.0 * sqrt(dme) * 1.0001 + 0.001;
+        vec4 gaps0 = fxET(16 * me + 6);
+        vec4 gaps1 = fxET(16 * me + 7);
+#endif
+        for (int g = 0; 4 * g < count; ++g) {
+#ifndef FX_OWN_NO_EARLY_EXIT
+            if ((g < 4 ? gaps0[g] : gaps1[g - 4]) > reach) break;
+#endif
+            vec4 slots = fxET(16 * me + 8 + g);
+            for (int k = 0; k < 4 && 4 * g + k < count; ++k) {
+                float slot = slots[k];
+                if (slot < -0.5) continue;
+                int j = int(slot + 0.5);
+                precise float dj = fxD2(p, fxET(16 * j), fxET(16 * j + 4));
+                if (dj < dme || (dj == dme && fxLoses(p, me, j))) return false;
+            }
         }
     }
 

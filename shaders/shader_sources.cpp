@@ -4,6 +4,9 @@
 
 #include "shaders/shader_data.h"
 
+#include <cstdio>
+#include <mutex>
+
 namespace fx::shaders {
 namespace {
 
@@ -31,14 +34,24 @@ void appendPiece(std::string& out, const char* name, const std::string& text) {
     if (!text.empty() && text.back() != '\n') out += '\n';
 }
 
-std::string styleProgramBody(const char* defines) {
+// The band pass's fragment body. Every variant has the edge field, the toolkit and main; `bodies`
+// and the dispatch come between toolkit and main when the program draws styles at all.
+std::string bandPassBody(const std::string& defines, const std::vector<const StyleBody*>& bodies,
+                         bool dispatch) {
     std::string body = defines;
     appendPiece(body, detail::kPieces[detail::kEdgeField].name, piece(detail::kEdgeField));
     appendPiece(body, detail::kPieces[detail::kToolkit].name, piece(detail::kToolkit));
-    for (const StyleBody& style : styleBodies()) appendPiece(body, style.file.c_str(), style.source);
-    appendPiece(body, detail::kDispatch.name, styleDispatch());
+    for (const StyleBody* style : bodies) appendPiece(body, style->file.c_str(), style->source);
+    if (dispatch) appendPiece(body, detail::kDispatch.name, styleDispatch());
     appendPiece(body, detail::kPieces[detail::kStyleMain].name, piece(detail::kStyleMain));
     return body;
+}
+
+const StyleBody& bodyServing(int styleNumber) {
+    const int entry = styleEntryFor(styleNumber);
+    for (const StyleBody& body : styleBodies())
+        if (body.entry == entry) return body;
+    return styleBodies().back(); // unreachable: the embedding step insists on style29
 }
 
 } // namespace
@@ -71,15 +84,36 @@ const char* styleDispatch() {
 }
 
 const char* stylePassFragmentBody() {
-    static const std::string text = styleProgramBody("");
+    static const std::string text = [] {
+        std::vector<const StyleBody*> all;
+        for (const StyleBody& body : styleBodies()) all.push_back(&body);
+        return bandPassBody("", all, true);
+    }();
     return text.c_str();
+}
+
+const char* styleFragmentBody(int styleNumber) {
+    if (styleNumber < 0 || styleNumber >= kStyleNumberCount) styleNumber = kStyleNumberCount - 1;
+    static std::once_flag made[kStyleNumberCount];
+    static std::string texts[kStyleNumberCount];
+    const auto at = static_cast<size_t>(styleNumber);
+    std::call_once(made[at], [&] {
+        const StyleBody& body = bodyServing(styleNumber);
+        // Integers only in the defines: no locale can change how they print.
+        char entry[16];
+        std::snprintf(entry, sizeof entry, "style%02d", body.entry);
+        const std::string defines = "#define FX_STYLE_NUMBER " + std::to_string(styleNumber) +
+                                    "\n#define FX_STYLE_ENTRY " + entry + "\n";
+        texts[at] = bandPassBody(defines, {&body}, true);
+    });
+    return texts[at].c_str();
 }
 
 const char* ownersFragmentBody() {
     static const std::string text = [] {
         // Written out, not formatted: a host's locale could turn the point into a comma.
         static_assert(kOwnerStep == 0.125f, "keep the text below in step");
-        return styleProgramBody("#define FX_DIAG_OWNERS\n#define FX_OWNER_STEP 0.125\n");
+        return bandPassBody("#define FX_DIAG_OWNERS\n#define FX_OWNER_STEP 0.125\n", {}, false);
     }();
     return text.c_str();
 }

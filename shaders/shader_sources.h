@@ -24,9 +24,17 @@ const char* styleMain();
 const char* upscaleFragmentBody();
 const char* blitFragmentBody();
 
-// Fragment body of the band pass: edge field, toolkit, style bodies, dispatch, main.
+// Style numbers 0 to 29; the dispatch runs style29 for any other number.
+constexpr int kStyleNumberCount = 30;
+
+// Fragment body of the band pass for one style: edge field, toolkit, the one body that draws the
+// style, a dispatch bound to it at compile time, main. The program a frame uses: it pays only for
+// its own style. Numbers outside 0..29 get style 29's. The pointer stays valid for the process.
+const char* styleFragmentBody(int styleNumber);
+// All thirty styles in one program, chosen by uStyle.x at run time: the reference the one-style
+// programs are compared with, in tests and benchmarks.
 const char* stylePassFragmentBody();
-// The same program built to count owners: every fragment the edge field
+// The band pass built to count owners: edge field and main only; every fragment the edge field
 // accepts writes kOwnerStep and nothing else. For tests and diagnostics only.
 const char* ownersFragmentBody();
 

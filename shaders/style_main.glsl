@@ -1,5 +1,6 @@
 // main of the style program: ownership test, the common quantities, the style chosen by uStyle.x
 // (through fxRunStyle, generated from the body files), then reveal, flicker and output.
+// FX_STYLE_NUMBER: a program built for that one style, so its number is a constant the compiler folds.
 // FX_DIAG_OWNERS builds a diagnostic that only counts owners; the host's parameters never reach it.
 void main() {
     FxEdge e;
@@ -7,8 +8,7 @@ void main() {
 #ifdef FX_DIAG_OWNERS
     // Additive blending of this constant counts the primitives that accepted the pixel.
     oCol = vec4(FX_OWNER_STEP);
-    return;
-#endif
+#else
     gC = vec3(0.0);
     gA = 0.0;
     gG = vec3(0.0);
@@ -17,7 +17,11 @@ void main() {
     bG = gG;
     SIG = uOut.y;
 
+#ifdef FX_STYLE_NUMBER
+    st = FX_STYLE_NUMBER;
+#else
     st = int(uStyle.x + 0.5);
+#endif
     u = uSz.x;
     ins = uSz.z;
     C = uSz.w;
@@ -46,4 +50,5 @@ void main() {
     fxRunStyle(e);
 
     oCol = finishColour(revealVis(e, x), flickerAt(e.unit, t));
+#endif
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,24 +21,30 @@ bool writeFile(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fprintf(stderr, "usage: trellan-shaders <output folder>\n"
-                             "writes style.frag, owners.frag, upscale.frag, blit.frag and band.vert\n");
+                             "writes style-00.frag to style-29.frag (one program per style), style.frag\n"
+                             "(all styles), owners.frag, upscale.frag, blit.frag and band.vert\n");
         return 2;
     }
     const std::string dir = argv[1];
     namespace sh = fx::shaders;
-    const struct {
-        const char* file;
+    struct Output {
+        std::string file;
         std::string text;
-    } outputs[] = {
-        {"style.frag", sh::fragmentSource(sh::stylePassFragmentBody())},
-        {"owners.frag", sh::fragmentSource(sh::ownersFragmentBody())},
-        {"upscale.frag", sh::fragmentSource(sh::upscaleFragmentBody())},
-        {"blit.frag", sh::fragmentSource(sh::blitFragmentBody())},
-        {"band.vert", sh::bandVertex()},
     };
-    for (const auto& out : outputs) {
+    std::vector<Output> outputs;
+    for (int n = 0; n < sh::kStyleNumberCount; ++n) {
+        char file[32];
+        std::snprintf(file, sizeof file, "style-%02d.frag", n);
+        outputs.push_back({file, sh::fragmentSource(sh::styleFragmentBody(n))});
+    }
+    outputs.push_back({"style.frag", sh::fragmentSource(sh::stylePassFragmentBody())});
+    outputs.push_back({"owners.frag", sh::fragmentSource(sh::ownersFragmentBody())});
+    outputs.push_back({"upscale.frag", sh::fragmentSource(sh::upscaleFragmentBody())});
+    outputs.push_back({"blit.frag", sh::fragmentSource(sh::blitFragmentBody())});
+    outputs.push_back({"band.vert", sh::bandVertex()});
+    for (const Output& out : outputs) {
         if (!writeFile(dir + "/" + out.file, out.text)) {
-            std::fprintf(stderr, "trellan-shaders: cannot write %s/%s\n", dir.c_str(), out.file);
+            std::fprintf(stderr, "trellan-shaders: cannot write %s/%s\n", dir.c_str(), out.file.c_str());
             return 1;
         }
     }

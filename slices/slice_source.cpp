@@ -4,11 +4,11 @@
 #include "slices/slice_source.h"
 
 #include "platform/files.h"
+#include "platform/module_thread.h"
 #include "slices/preset_reader.h"
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace fx {
 
@@ -113,7 +113,8 @@ bool sameSlices(const SliceSet& a, const SliceSet& b)
 struct SliceSource::State {
     mutable std::mutex mutex;
     mutable std::condition_variable wake;
-    std::thread worker;
+    // The worker runs detached and keeps the module loaded until it ends, so
+    // the host may unload the plug-in whether or not stop saw it leave.
     bool running = false;
     bool stopRequested = false;
     bool started = false;
@@ -130,6 +131,7 @@ struct SliceSource::State {
     bool documentsOverridden = false;
     uint64_t scansBegun = 0;
     uint64_t scansEnded = 0;
+    std::function<void()> passHook;
 
     // Worker side. Only one pass runs at a time, even across a restart that
     // overlaps a detached worker; render threads never take this lock.
@@ -185,11 +187,15 @@ void SliceSource::State::scan()
 void SliceSource::State::scanSafely()
 {
     std::lock_guard<std::mutex> scanning(scanMutex);
+    std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(mutex);
         ++scansBegun;
+        hook = passHook;
     }
     try {
+        if (hook)
+            hook();
         scan();
     } catch (...) {
         // A failed pass (out of memory on a huge file, say) keeps the published set.
@@ -243,40 +249,23 @@ void SliceSource::start()
         return;
     s.stopRequested = false;
     s.started = true;
-    if (s.worker.joinable())
-        s.worker.detach();
     const uint64_t run = ++s.runId;
-    try {
-        s.worker = std::thread(&State::workerMain, state_, run);
-        s.running = true;
-    } catch (...) {
-        // No worker: started stays set, so start does not retry until stop.
-        s.running = false;
-    }
+    // No worker: started stays set, so start does not retry until stop.
+    s.running = platform::startModuleThread([self = state_, run] { State::workerMain(self, run); });
 }
 
 void SliceSource::stop()
 {
     State& s = *state_;
-    std::thread worker;
-    bool finished = true;
-    {
-        std::unique_lock<std::mutex> lock(s.mutex);
-        if (!s.started)
-            return;
-        s.stopRequested = true;
-        s.wake.notify_all();
-        if (s.running)
-            finished = s.wake.wait_for(lock, kStopWait, [&] { return !s.running; });
-        worker = std::move(s.worker);
-        s.started = false;
-    }
-    if (!worker.joinable())
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (!s.started)
         return;
-    if (finished)
-        worker.join();
-    else
-        worker.detach();
+    s.stopRequested = true;
+    s.wake.notify_all();
+    // A worker still in its pass after this is left to finish it; it sees the
+    // stop (or a newer run) and leaves without touching anything of the host's.
+    s.wake.wait_for(lock, kStopWait, [&] { return !s.running; });
+    s.started = false;
 }
 
 void SliceSource::setPresetPath(const std::string& path)
@@ -330,6 +319,12 @@ bool SliceSource::isRunning() const
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->running;
+}
+
+void SliceSource::setPassHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->passHook = std::move(hook);
 }
 
 } // namespace fx

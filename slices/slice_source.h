@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,9 @@ public:
     bool waitForScan(uint64_t begunBefore, std::chrono::milliseconds timeout) const;
     // True while a worker thread is in its loop.
     bool isRunning() const;
+    // Runs on the worker at the start of every pass (null: nothing). Lets tests
+    // stand in for a disk that hangs.
+    void setPassHook(std::function<void()> hook);
 
     struct State;
 

@@ -22,6 +22,7 @@ enum class Hook { ok, fail, toss };
 struct Probe {
     Hook init = Hook::ok;
     Hook render = Hook::ok;
+    bool source = false; // instances made from now on take no input
     int initCalls = 0;
     int deinitCalls = 0;
     int renderCalls = 0;
@@ -42,6 +43,7 @@ public:
         fx::FxConfig c;
         c.params = kProbeParams;
         c.paramCount = 1;
+        c.isSource = gProbe.source;
         c.audioBuffer = true;
         return c;
     }
@@ -243,13 +245,35 @@ TEST_F(FrameDriver, FailureAnswers) {
 }
 
 TEST_F(FrameDriver, StateGuardRestoresTheHostsState) {
-    fx::host::FrameOptions o;
-    o.checkGlState = true;
-    for (Hook render : {Hook::ok, Hook::toss}) {
-        gProbe.render = render;
-        fx::host::FrameResult r = inst->processFrame(o);
-        EXPECT_TRUE(r.succeeded());
-        for (const std::string& p : r.stateProblems) ADD_FAILURE() << p;
+    struct Case {
+        const char* what;
+        Hook init;
+        Hook render;
+        bool source;
+    };
+    const Case cases[] = {
+        {"drawn (clears blue)", Hook::ok, Hook::ok, false},
+        {"render throws", Hook::ok, Hook::toss, false},
+        {"pass-through of the input", Hook::fail, Hook::ok, false},
+        {"pass-through without input (clears)", Hook::fail, Hook::ok, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inst.reset();
+        gProbe = Probe();
+        gProbe.init = c.init;
+        gProbe.render = c.render;
+        gProbe.source = c.source;
+        inst = host->instantiate(64, 32);
+        ASSERT_TRUE(inst);
+        fx::host::FrameOptions o;
+        o.checkGlState = true;
+        o.withInput = !c.source;
+        for (int i = 0; i < 2; ++i) {
+            fx::host::FrameResult r = inst->processFrame(o);
+            EXPECT_TRUE(r.succeeded());
+            for (const std::string& p : r.stateProblems) ADD_FAILURE() << p;
+        }
     }
 }
 

@@ -127,13 +127,37 @@ protected:
 };
 
 TEST(LayerScale, CostRule) {
-    EXPECT_EQ(fx::layerScale(2.0, 2e7), 0.70f) << "s = 0.707";
-    EXPECT_EQ(fx::layerScale(1.0, 2e7), 1.0f) << "at the budget";
-    EXPECT_EQ(fx::layerScale(1.0, 2e7 * 1.0001), 1.0f) << "s just below 1";
-    EXPECT_LT(fx::layerScale(1.0, 2e7 / 0.81 * 1.001), 1.0f);
-    EXPECT_EQ(fx::layerScale(10.0, 1e9), 0.4f) << "never below 0.4";
-    EXPECT_EQ(fx::layerScale(0.0, 1e9), 1.0f);
-    EXPECT_EQ(fx::layerScale(2.0, std::numeric_limits<double>::quiet_NaN()), 1.0f);
+    EXPECT_EQ(fx::layerScale(2.0, 2e7), 0.70) << "s = 0.707";
+    EXPECT_EQ(fx::layerScale(1.0, 2e7), 1.0) << "at the budget";
+    EXPECT_EQ(fx::layerScale(1.0, 2e7 * 1.0001), 1.0) << "s just below 1";
+    EXPECT_LT(fx::layerScale(1.0, 2e7 / 0.81 * 1.001), 1.0);
+    EXPECT_EQ(fx::layerScale(10.0, 1e9), 0.4) << "never below 0.4";
+    EXPECT_EQ(fx::layerScale(0.0, 1e9), 1.0);
+    EXPECT_EQ(fx::layerScale(2.0, std::numeric_limits<double>::quiet_NaN()), 1.0);
+}
+
+// Scale and side stay in double: a scale of 0.45 held as a float (0.449999988)
+// would round a 1050 px side down to 472 px.
+TEST(LayerScale, LayerSidesRoundTheExactScale) {
+    struct Case {
+        double cost, area;
+        double scale;
+        int32_t side, expected;
+    };
+    // s = sqrt(2e7 / total): 0.47 steps down to 0.45, 0.64 to 0.60, 0.7071 to 0.70.
+    const Case cases[] = {
+        {1.0, 2e7 / (0.47 * 0.47), 0.45, 1050, 473}, // 472.5 rounds away from zero
+        {1.0, 2e7 / (0.47 * 0.47), 0.45, 1920, 864},
+        {1.0, 2e7 / (0.66 * 0.66), 0.65, 1050, 683}, // 0.65 as a float is 0.649999976
+        {1.0, 2e7 / (0.64 * 0.64), 0.60, 1085, 651},
+        {2.0, 2e7, 0.70, 1080, 756},
+        {10.0, 1e9, 0.40, 1, 1}, // never below one pixel
+    };
+    for (const Case& c : cases) {
+        const double s = fx::layerScale(c.cost, c.area);
+        EXPECT_EQ(s, c.scale) << c.area;
+        EXPECT_EQ(fx::layerSide(c.side, s), c.expected) << c.side << " px at " << c.scale;
+    }
 }
 
 // The heart of the band design: every pixel inside the drawn bands has exactly
@@ -173,8 +197,8 @@ TEST_F(Pipeline, ExactlyOneOwnerPerPixelAtReducedResolution) {
     fx::setOwnerDiagnostics(true);
     makeCostly();
     expectSingleOwners(frame());
-    const float s = fx::layerScale(fx::stylePresets[0].cost, effect().geometryGpu().geometry().bandArea());
-    EXPECT_LT(s, 1.0f) << "the frame was reduced";
+    const double s = fx::layerScale(fx::stylePresets[0].cost, effect().geometryGpu().geometry().bandArea());
+    EXPECT_LT(s, 1.0) << "the frame was reduced";
 }
 
 // Frame Only on: the frame layer alone over transparent black. Far from every
@@ -214,6 +238,10 @@ TEST_F(Pipeline, BaseLayerAndReveal) {
     set("Frame Only", 1);
     img = frame();
     EXPECT_TRUE(std::all_of(img.rgba.begin(), img.rgba.end(), [](uint8_t b) { return b == 0; })) << "Frame Only";
+    // Frame Only clears to transparent black; the host's clear colour comes back all the same.
+    fx::host::FrameOptions checked;
+    checked.checkGlState = true;
+    frame(checked);
 }
 
 TEST_F(Pipeline, RepeatedFramesRebuildAndUploadNothing) {
@@ -238,12 +266,16 @@ TEST_F(Pipeline, RepeatedFramesRebuildAndUploadNothing) {
 
 TEST_F(Pipeline, ReducedLayerIsMadeAndReleased) {
     makeCostly();
-    ASSERT_TRUE(inst->processFrame().succeeded());
-    const float s = fx::layerScale(fx::stylePresets[0].cost, effect().geometryGpu().geometry().bandArea());
-    ASSERT_LT(s, 1.0f) << "band area " << effect().geometryGpu().geometry().bandArea();
+    // The reduced layer binds and clears a target of its own: the host's state must come back.
+    fx::host::FrameOptions checked;
+    checked.checkGlState = true;
+    checked.viewport = fx::host::GlViewport{0, 0, 4096, 3072};
+    frame(checked);
+    const double s = fx::layerScale(fx::stylePresets[0].cost, effect().geometryGpu().geometry().bandArea());
+    ASSERT_LT(s, 1.0) << "band area " << effect().geometryGpu().geometry().bandArea();
     ASSERT_TRUE(effect().layerTargetAlive());
-    EXPECT_EQ(effect().layerWidth(), std::lround(4096 * static_cast<double>(s)));
-    EXPECT_EQ(effect().layerHeight(), std::lround(3072 * static_cast<double>(s)));
+    EXPECT_EQ(effect().layerWidth(), std::lround(4096 * s));
+    EXPECT_EQ(effect().layerHeight(), std::lround(3072 * s));
 
     // A small viewport from now on: cheap frames, all at full size.
     fx::host::FrameOptions small;

@@ -34,13 +34,18 @@ TEST(Bands, RectangleGetsAdjacentSidesAsNeighboursAndNoGrid) {
         EXPECT_EQ(edgeTexel(g, 16 * j + 8, 0), float(expected[j][0]));
         EXPECT_EQ(edgeTexel(g, 16 * j + 8, 1), float(expected[j][1]));
         EXPECT_EQ(edgeTexel(g, 16 * j + 8, 2), -1.0f);
-        // Convex right angles: both ends reach the outer reach beyond the corner.
+        // Convex right angles: both ends reach the outer reach beyond the
+        // corner, and slant along the corner's bisector 1.5 px beyond it.
         const SliceGeom::QuadBox& b = g.quadBoxes()[j];
         const float len = j % 2 == 0 ? 400.0f : 300.0f;
         EXPECT_FLOAT_EQ(b.fromAlong, -(q + 1.5f));
         EXPECT_FLOAT_EQ(b.toAlong, len + q + 1.5f);
         EXPECT_FLOAT_EQ(b.fromAcross, -(q + 1.5f));
         EXPECT_FLOAT_EQ(b.toAcross, q + 1.5f);
+        EXPECT_FLOAT_EQ(b.fromCut, -1.5f);
+        EXPECT_FLOAT_EQ(b.fromLean, 1.0f);
+        EXPECT_FLOAT_EQ(b.toCut, len + 1.5f);
+        EXPECT_FLOAT_EQ(b.toLean, -1.0f);
     }
     EXPECT_EQ(g.complexUnitCount(), 0);
     EXPECT_TRUE(std::all_of(g.gridTable().begin(), g.gridTable().end(), [](float v) { return v == 0.0f; }));
@@ -50,10 +55,13 @@ TEST(Bands, RectangleGetsAdjacentSidesAsNeighboursAndNoGrid) {
     // Instances carry the quad as the vertex shader reads it back.
     const std::vector<float>& in = g.bandInstances();
     ASSERT_EQ(in.size(), 4 * kBandInstanceFloats);
-    const float first[kBandInstanceFloats] = {100, 100, 500, 100, 0, 0, 0, q + 1.5f, q + 1.5f, q + 1.5f, q + 1.5f, 0};
+    const float h = q + 1.5f;
+    const float first[kBandInstanceFloats] = {
+        100, 100, 500, 100, 0, 0, 0, h, h, h, h, 0, -1.5f - h, -1.5f + h, 401.5f + h, 401.5f - h};
     for (size_t k = 0; k < kBandInstanceFloats; ++k) EXPECT_NEAR(in[k], first[k], 1e-4f) << "float " << k;
-    EXPECT_NEAR(g.bandArea(), 2 * (400 + 2 * (q + 1.5)) * 2 * (q + 1.5) + 2 * (300 + 2 * (q + 1.5)) * 2 * (q + 1.5),
-                0.5);
+    // Each quad is its rectangle less two corner triangles with legs 2h - 1.5.
+    const double cut = (2.0 * h - 1.5) * (2.0 * h - 1.5);
+    EXPECT_NEAR(g.bandArea(), 2 * ((400 + 2.0 * h) * 2 * h - cut) + 2 * ((300 + 2.0 * h) * 2 * h - cut), 0.5);
 }
 
 TEST(Bands, ConvexAndConcaveCornersExtendByTheirOwnReach) {
@@ -74,6 +82,31 @@ TEST(Bands, ConvexAndConcaveCornersExtendByTheirOwnReach) {
     EXPECT_FLOAT_EQ(g.quadBoxes()[2].fromAlong, -(rout + 1.5f));
     EXPECT_FLOAT_EQ(g.quadBoxes()[0].toAlong, 400.0f + rout + 1.5f);
     EXPECT_FLOAT_EQ(g.quadBoxes()[0].toAcross, rin + 1.5f);
+}
+
+// The reduced layer is chosen from the band area: only quads in the view may
+// count, or slices far outside the composition would soften the picture.
+TEST(Bands, BandAreaCountsOnlyWhatLiesInTheView) {
+    const float w = float(test::kW), h = float(test::kH);
+    auto area = [](const std::vector<Ring>& rings) {
+        SliceGeom g;
+        buildAll(g, rings, 40.0f, 12.0f);
+        return g.bandArea();
+    };
+    const Ring inside = rect(300, 200, 500, 400);
+    std::vector<Ring> withFarSlices = {inside};
+    for (int k = 0; k < 40; ++k) {
+        const float x = k % 2 ? -3000.0f - 250.0f * float(k) : w + 2000.0f + 250.0f * float(k);
+        withFarSlices.push_back(rect(x, h + 1500.0f, x + 200.0f, h + 1700.0f));
+    }
+    const double alone = area({inside});
+    EXPECT_GT(alone, 0.0);
+    EXPECT_NEAR(area(withFarSlices), alone, 1e-6 * alone) << "slices outside the view add nothing";
+    // A rectangle centred on the right edge of the view: its quads are
+    // symmetric about that edge, so half of their area is in view.
+    EXPECT_NEAR(area({rect(w - 100, 200, w + 100, 400)}), 0.5 * alone, 1.0);
+    // Across the corner of the view: a quarter.
+    EXPECT_NEAR(area({rect(w - 100, h - 100, w + 100, h + 100)}), 0.25 * alone, 1.0);
 }
 
 TEST(Bands, CrowdedContourMakesAComplexUnitWithAGrid) {
@@ -100,6 +133,89 @@ TEST(Bands, CrowdedContourMakesAComplexUnitWithAGrid) {
         ASSERT_LE(size_t(g.cellTable()[c] + g.cellTable()[c + 1]), g.listTable().size());
     }
     for (float j : g.listTable()) ASSERT_EQ(g.primitives()[size_t(j)].unit, 1);
+}
+
+// Distance from q to a primitive's piece (segment or arc half).
+float pieceDistance(const Primitive& p, Vec2 q) {
+    if (p.isArc) {
+        const float vx = q.x - p.centre.x, vy = q.y - p.centre.y;
+        const float sx = p.a.x - p.centre.x, sy = p.a.y - p.centre.y, ex = p.b.x - p.centre.x,
+                    ey = p.b.y - p.centre.y;
+        if (p.turn * (sx * vy - sy * vx) >= 0 && p.turn * (vx * ey - vy * ex) >= 0)
+            return std::fabs(std::hypot(vx, vy) - p.radius);
+        return std::min(std::hypot(q.x - p.a.x, q.y - p.a.y), std::hypot(q.x - p.b.x, q.y - p.b.y));
+    }
+    const float abx = p.b.x - p.a.x, aby = p.b.y - p.a.y;
+    const float t = std::clamp(
+        ((q.x - p.a.x) * abx + (q.y - p.a.y) * aby) / std::max(abx * abx + aby * aby, 1e-8f), 0.0f, 1.0f);
+    return std::hypot(q.x - p.a.x - abx * t, q.y - p.a.y - aby * t);
+}
+
+// Points along a piece, arcs along their curve.
+std::vector<Vec2> piecePoints(const Primitive& p, int n) {
+    std::vector<Vec2> out;
+    const float sx = p.a.x - p.centre.x, sy = p.a.y - p.centre.y, ex = p.b.x - p.centre.x,
+                ey = p.b.y - p.centre.y;
+    const float sweep = std::atan2(sx * ey - sy * ex, sx * ex + sy * ey);
+    for (int k = 0; k <= n; ++k) {
+        const float t = float(k) / float(n);
+        if (!p.isArc) {
+            out.push_back({p.a.x + (p.b.x - p.a.x) * t, p.a.y + (p.b.y - p.a.y) * t});
+            continue;
+        }
+        const float c = std::cos(sweep * t), s = std::sin(sweep * t);
+        out.push_back({p.centre.x + sx * c - sy * s, p.centre.y + sx * s + sy * c});
+    }
+    return out;
+}
+
+// Texels 6 and 7 bound, per group of four neighbour slots, the distance of
+// that group's and every later neighbour: the edge field stops searching
+// once the bound rules out a nearer one, so a bound too large loses pixels.
+TEST(Bands, GapBoundsNeverExceedTheDistanceOfLaterNeighbours) {
+    GeomRequest rounded = test::request();
+    rounded.cornerRadius = 40.0f;
+    struct Case {
+        const char* what;
+        std::vector<Ring> rings;
+        GeomRequest request;
+    };
+    const Case cases[] = {
+        {"24-gon", {test::regularPolygon(500, 400, 150, 24)}, test::request()},
+        {"rounded rectangle and heptagon",
+         {rect(100, 100, 300, 220), test::regularPolygon(650, 400, 120, 7)},
+         rounded},
+    };
+    for (const Case& c : cases) {
+        SliceGeom g;
+        buildAll(g, c.rings, 120.0f, 20.0f, c.request);
+        ASSERT_EQ(g.complexUnitCount(), 0) << c.what;
+        int groups = 0, positive = 0;
+        for (size_t j = 0; j < g.primitives().size(); ++j) {
+            const std::vector<int32_t>& list = g.neighbours()[j];
+            const std::vector<float>& gaps = g.neighbourGaps()[j];
+            ASSERT_EQ(gaps.size(), list.size()) << c.what;
+            for (size_t k = 0; k < list.size(); ++k) {
+                // A gap is a lower bound of the distance between the two pieces.
+                const Primitive& o = g.primitives()[size_t(list[k])];
+                float nearest = 1e30f;
+                for (const Vec2& q : piecePoints(o, 200))
+                    nearest = std::min(nearest, pieceDistance(g.primitives()[j], q));
+                EXPECT_LE(gaps[k], nearest + 1e-3f)
+                    << c.what << ", primitive " << j << ", neighbour " << list[k];
+            }
+            for (size_t group = 0; 4 * group < list.size(); ++group) {
+                const float bound = edgeTexel(g, 16 * j + 6 + group / 4, int(group % 4));
+                const float smallest =
+                    *std::min_element(gaps.begin() + std::ptrdiff_t(4 * group), gaps.end());
+                EXPECT_EQ(bound, smallest) << c.what << ", primitive " << j << ", group " << group;
+                ++groups;
+                positive += bound > 0.0f;
+            }
+        }
+        EXPECT_GT(groups, 2 * int(g.primitives().size())) << c.what << ": lists of several groups";
+        EXPECT_GT(positive, int(g.primitives().size())) << c.what << ": bounds that can stop a search";
+    }
 }
 
 TEST(Bands, EdgeTableRowsFollowThePrimitiveCount) {

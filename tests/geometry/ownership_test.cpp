@@ -1,7 +1,8 @@
 // Ownership properties of the band tables over many generated layouts, with
-// a CPU copy of the edge field's distance and tie-break rules: every pixel
-// within the reaches is covered by its owner's quad, and every quad that
-// covers a pixel consults that pixel's owner. Checks tables, not shaders.
+// a CPU copy of the edge field's distance and tie-break rules and of where
+// its neighbour search stops: every pixel within the reaches is covered by
+// its owner's quad (slanted ends included), and every quad that covers a
+// pixel consults that pixel's owner. Checks tables, not shaders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,10 +81,17 @@ public:
         return lj > lm || (lj == lm && j < me);
     }
 
-    std::vector<int32_t> neighbours(size_t j) const {
+    // The neighbours the edge field reads for pixel p of primitive j: the
+    // list up to the first group of four whose gap bound rules out a nearer
+    // neighbour (texels 6 and 7), the slack as in the shader.
+    std::vector<int32_t> neighbours(size_t j, V2 p) const {
         std::vector<int32_t> out;
         const int n = int(texel(j, 2)[3] + 0.5f);
-        for (int k = 0; k < std::min(n, 32); ++k) out.push_back(int32_t(texel(j, 8 + size_t(k / 4))[k % 4]));
+        const float reach = 2.0f * std::sqrt(d2(p, j)) * 1.0001f + 0.001f;
+        for (int k = 0; k < std::min(n, 32); ++k) {
+            if (k % 4 == 0 && texel(j, 6 + size_t(k / 16))[(k / 4) % 4] > reach) break;
+            out.push_back(int32_t(texel(j, 8 + size_t(k / 4))[k % 4]));
+        }
         return out;
     }
 
@@ -96,7 +104,8 @@ bool covers(const Primitive& p, const SliceGeom::QuadBox& q, V2 px) {
     const V2 d{(p.b.x - p.a.x) / l, (p.b.y - p.a.y) / l};
     const V2 r = sub(px, {p.a.x, p.a.y});
     const float along = dot(r, d), across = r.x * -d.y + r.y * d.x;
-    return along >= q.fromAlong && along <= q.toAlong && across >= q.fromAcross && across <= q.toAcross;
+    return along >= q.fromAlong && along <= q.toAlong && across >= q.fromAcross && across <= q.toAcross &&
+           along >= q.fromCut + q.fromLean * across && along <= q.toCut + q.toLean * across;
 }
 
 // The list a primitive of unit u consults for pixel p: its cell's list in a
@@ -105,7 +114,7 @@ std::vector<int32_t> consulted(const SliceGeom& g, const EdgeTable& table, size_
     const size_t u = size_t(g.primitives()[me].unit);
     const float* t0 = g.gridTable().data() + 8 * u;
     gridded = t0[2] > 0.0f;
-    if (!gridded) return table.neighbours(me);
+    if (!gridded) return table.neighbours(me, p);
     const int nx = int(t0[3] + 0.5f), ny = int(t0[4] + 0.5f);
     const int cx = std::clamp(int(std::floor((p.x - t0[0]) * t0[2])), 0, nx - 1);
     const int cy = std::clamp(int(std::floor((p.y - t0[1]) * t0[2])), 0, ny - 1);
@@ -296,13 +305,19 @@ struct Checker {
 
 TEST(Ownership, OwnersCoverTheirPixelsAndAreAlwaysConsulted) {
     Random rnd(20261213);
-    int complexUnits = 0, checked = 0;
+    int complexUnits = 0, checked = 0, slantedEnds = 0, arcEnds = 0;
     for (int index = 0; index < 200; ++index) {
         const Layout layout = makeLayout(index, rnd);
         SliceGeom g;
         test::buildAll(g, layout.rings, layout.rin, layout.rout, layout.request);
         // buildAll quantises; the layout's reaches are already powers of 1.25.
         complexUnits += g.complexUnitCount();
+        for (size_t j = 0; j < g.primitives().size(); ++j) {
+            const int ends =
+                int(std::isfinite(g.quadBoxes()[j].fromCut)) + int(std::isfinite(g.quadBoxes()[j].toCut));
+            slantedEnds += ends;
+            if (g.primitives()[j].isArc) arcEnds += ends;
+        }
         Checker checker(g, layout.rin, layout.rout);
         bool ok = true;
         for (const auto& [first, end] : checker.units) {
@@ -329,6 +344,8 @@ TEST(Ownership, OwnersCoverTheirPixelsAndAreAlwaysConsulted) {
         }
     }
     EXPECT_GT(complexUnits, 20) << "the layouts must exercise the cell grids";
+    EXPECT_GT(slantedEnds - arcEnds, 1000) << "and slanted ends of straight pieces";
+    EXPECT_GT(arcEnds, 200) << "and of arcs";
     EXPECT_GT(checked, 50000);
 }
 

@@ -129,6 +129,9 @@ void applyLeak(FakeInstance& self) {
     case Leak::unpackAlignment:
         gl.pixelStorei(GL_UNPACK_ALIGNMENT, 8);
         break;
+    case Leak::clearColor:
+        gl.clearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        break;
     case Leak::glError:
         gl.enable(0xBEEF);
         break;

@@ -29,6 +29,7 @@ enum class Leak {
     cullFace,
     colorMask,
     unpackAlignment,
+    clearColor,
     glError,
 };
 

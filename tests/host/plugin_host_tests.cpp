@@ -267,6 +267,7 @@ TEST_F(HostTest, TheHarnessNamesEachLeakedState) {
         {Leak::cullFace, "GL_CULL_FACE"},
         {Leak::colorMask, "GL_COLOR_WRITEMASK alpha"},
         {Leak::unpackAlignment, "GL_UNPACK_ALIGNMENT"},
+        {Leak::clearColor, "GL_COLOR_CLEAR_VALUE"},
         {Leak::glError, "queued GL error"},
     };
     auto instance = startAndInstantiate(32, 32);
@@ -383,8 +384,9 @@ TEST_F(HostTest, DrivesAPluginLoadedFromAModuleFile) {
 
 namespace {
 
-// Straight after dirty(), every restorable state but the framebuffer and the
-// viewport (which dirty() sets to what the frame must keep) must be reported.
+// Straight after dirty(), every restorable state but the framebuffer, the
+// viewport and the clear colour (which dirty() sets to what the frame must
+// keep) must be reported.
 TEST(GlStateHarness, DirtyLeavesEveryCheckedStateWrong) {
     fx::host::HostFramebuffer target;
     ASSERT_TRUE(target.create(16, 16));
@@ -417,6 +419,7 @@ TEST(GlStateHarness, DirtyLeavesEveryCheckedStateWrong) {
         EXPECT_NE(all.find(name), std::string::npos) << name << " not dirtied:\n" << all;
     EXPECT_EQ(all.find("FRAMEBUFFER_BINDING"), std::string::npos) << all;
     EXPECT_EQ(all.find("GL_VIEWPORT"), std::string::npos) << all;
+    EXPECT_EQ(all.find("GL_COLOR_CLEAR_VALUE"), std::string::npos) << all;
     EXPECT_EQ(all.find("queued GL error"), std::string::npos) << "dirty() itself raised an error:\n" << all;
 
     fx::host::GlStateHarness::reset(target.fbo, viewport);

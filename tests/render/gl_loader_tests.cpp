@@ -81,7 +81,19 @@ GLint fakeMinor = 1;
 bool fakeRejectsVersionQuery = false;
 const char* hiddenName = nullptr;
 
+std::vector<const char*> fakeExtensions;
+bool fakeListsExtensions = false;
+
+const GLubyte* APIENTRY fakeGetStringi(GLenum what, GLuint index) {
+    if (what != GL_EXTENSIONS || index >= fakeExtensions.size()) return nullptr;
+    return reinterpret_cast<const GLubyte*>(fakeExtensions[index]);
+}
+
 void APIENTRY fakeGetIntegerv(GLenum what, GLint* out) {
+    if (what == GL_NUM_EXTENSIONS && fakeListsExtensions) {
+        *out = static_cast<GLint>(fakeExtensions.size());
+        return;
+    }
     if (what == GL_MAJOR_VERSION || what == GL_MINOR_VERSION) {
         if (fakeRejectsVersionQuery) {
             fx::gl.enable(0xBEEF); // what a pre-3.0 context does: an error, value untouched
@@ -96,6 +108,8 @@ void APIENTRY fakeGetIntegerv(GLenum what, GLint* out) {
 fx::GlProcAddress fakeLookup(const char* name) {
     if (hiddenName && std::strcmp(name, hiddenName) == 0) return nullptr;
     if (std::strcmp(name, "glGetIntegerv") == 0) return reinterpret_cast<fx::GlProcAddress>(&fakeGetIntegerv);
+    if (fakeListsExtensions && std::strcmp(name, "glGetStringi") == 0)
+        return reinterpret_cast<fx::GlProcAddress>(&fakeGetStringi);
     return fx::glProc(name);
 }
 
@@ -106,6 +120,8 @@ protected:
         fakeMinor = 1;
         fakeRejectsVersionQuery = false;
         hiddenName = nullptr;
+        fakeListsExtensions = false;
+        fakeExtensions.clear();
         fx::drainGlErrors();
     }
 };
@@ -154,6 +170,38 @@ TEST_F(GlTableFill, FunctionsOnlyTheHostUsesMayBeMissing) {
     EXPECT_TRUE(fx::detail::fillGlTable(table, fakeLookup));
     EXPECT_EQ(table.readPixels, nullptr);
     EXPECT_NE(table.clear, nullptr);
+}
+
+// Parallel compilation is optional: noted when either extension is listed,
+// never a reason to refuse the context.
+TEST_F(GlTableFill, ParallelCompilationIsNotedFromTheExtensionList) {
+    const struct {
+        const char* what;
+        std::vector<const char*> extensions;
+        bool parallel;
+    } rows[] = {
+        {"KHR", {"GL_ARB_sync", "GL_KHR_parallel_shader_compile"}, true},
+        {"ARB", {"GL_ARB_parallel_shader_compile", "GL_ARB_sync"}, true},
+        {"neither", {"GL_ARB_sync", "GL_KHR_parallel_shader_compile_x", "GL_KHR_parallel"}, false},
+        {"empty list", {}, false},
+    };
+    fakeListsExtensions = true;
+    for (const auto& row : rows) {
+        fakeExtensions = row.extensions;
+        fx::GlFunctions table;
+        EXPECT_TRUE(fx::detail::fillGlTable(table, fakeLookup)) << row.what;
+        EXPECT_EQ(table.parallelShaderCompile, row.parallel) << row.what;
+    }
+    fakeExtensions = {"GL_KHR_parallel_shader_compile"};
+    hiddenName = "glGetStringi";
+    fx::GlFunctions table;
+    EXPECT_TRUE(fx::detail::fillGlTable(table, fakeLookup)) << "no way to list extensions";
+    EXPECT_FALSE(table.parallelShaderCompile);
+    fakeMajor = 3;
+    fakeMinor = 2;
+    hiddenName = nullptr;
+    EXPECT_FALSE(fx::detail::fillGlTable(table, fakeLookup));
+    EXPECT_FALSE(table.parallelShaderCompile) << "nothing noted for a refused context";
 }
 
 TEST_F(GlTableFill, NoLookupMeansUnusable) {

@@ -437,6 +437,83 @@ TEST_F(GlObjects, BuildProgramPutsThePreludeBeforeTheBody) {
     EXPECT_EQ(fx::liveGlObjects(), baseline);
 }
 
+// --- programs built without waiting ------------------------------------------------------
+
+TEST_F(GlObjects, ProgramBuildWaitsForCompletionOnlyWhereTheDriverCompilesInParallel) {
+    for (bool parallel : {true, false}) {
+        SCOPED_TRACE(parallel ? "parallel compilation" : "no extension");
+        fx::test::CompileControl control(parallel);
+        control.hold(true);
+        fx::GlProgramBuild build;
+        fx::GlProgram program;
+        ASSERT_TRUE(build.start(kVertex, kFragment));
+        EXPECT_EQ(fx::liveGlObjects(), baseline + 1) << "the program is counted while it links";
+        const GLuint linking = build.id;
+        if (parallel) {
+            EXPECT_EQ(build.poll(program), fx::GlBuildState::pending);
+            EXPECT_EQ(build.poll(program), fx::GlBuildState::pending);
+            EXPECT_EQ(build.id, linking);
+            EXPECT_EQ(program.id, 0u) << "nothing handed over before completion";
+            control.hold(false);
+        }
+        EXPECT_EQ(build.poll(program), fx::GlBuildState::linked);
+        EXPECT_EQ(control.completionQueries(), parallel ? 3 : 0)
+            << "without the extension its query is never made";
+        EXPECT_EQ(program.id, linking);
+        EXPECT_EQ(build.id, 0u);
+        EXPECT_GE(program.uniform("uA"), 0) << "a usable program";
+        EXPECT_EQ(fx::liveGlObjects(), baseline + 1) << "handed over, not copied";
+        EXPECT_EQ(build.poll(program), fx::GlBuildState::failed) << "no build under way";
+        EXPECT_EQ(program.id, linking) << "and the program it handed over stays";
+        program.release();
+    }
+    expectNoShadersOrPrograms("after release");
+}
+
+TEST_F(GlObjects, ProgramBuildFailuresAndDroppedBuildsLeaveNothing) {
+    const char* const brokenFragment = "#version 410 core\nout vec4 oCol;\nvoid main() { oCol = 1.0 +; }\n";
+    const char* const unlinkable = "#version 410 core\nfloat definedNowhere(float x);\nout vec4 oCol;\n"
+                                   "void main() { oCol = vec4(definedNowhere(0.5)); }\n";
+    const struct {
+        const char* what;
+        const char* vertex;
+        const char* fragment;
+    } rows[] = {
+        {"vertex stage", "#version 410 core\nvoid main() { gl_Position = undefinedThing; }\n", kFragment},
+        {"fragment stage", kVertex, brokenFragment},
+        {"link", kVertex, unlinkable},
+    };
+    fx::test::CompileControl control(true);
+    for (const auto& row : rows) {
+        fx::GlProgramBuild build;
+        fx::GlProgram program;
+        ASSERT_TRUE(program.build(kVertex, kFragment));
+        ASSERT_TRUE(build.start(row.vertex, row.fragment)) << row.what << ": names were made";
+        std::string log;
+        EXPECT_EQ(build.poll(program, &log), fx::GlBuildState::failed) << row.what;
+        EXPECT_EQ(log.rfind("[link] ", 0), 0u) << row.what << ": " << log;
+        EXPECT_EQ(build.id, 0u) << row.what;
+        EXPECT_NE(program.id, 0u) << row.what << ": a failed build leaves the caller's program alone";
+        program.release();
+        EXPECT_EQ(fx::liveGlObjects(), baseline) << row.what;
+        expectNoShadersOrPrograms(row.what);
+    }
+
+    control.hold(true);
+    fx::GlProgramBuild build;
+    ASSERT_TRUE(fx::startProgram(build, fx::blitFragmentBody()));
+    ASSERT_TRUE(build.start(kVertex, kFragment)) << "a new start drops the build under way";
+    EXPECT_EQ(fx::liveGlObjects(), baseline + 1);
+    build.release();
+    EXPECT_EQ(fx::liveGlObjects(), baseline);
+    expectNoShadersOrPrograms("dropped while linking");
+
+    EXPECT_FALSE(build.start(nullptr, kFragment));
+    EXPECT_FALSE(build.start(kVertex, nullptr));
+    EXPECT_FALSE(fx::startProgram(build, nullptr));
+    EXPECT_EQ(fx::liveGlObjects(), baseline);
+}
+
 // --- instance buffers ------------------------------------------------------------------
 
 GLint attribute(GLuint index, GLenum what) {

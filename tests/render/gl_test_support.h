@@ -24,6 +24,50 @@ private:
     Fn saved;
 };
 
+// A driver that compiles in parallel, or one without the extension, on any
+// context: for the scope, `gl.parallelShaderCompile` is `parallel`, and while
+// `held` GL_COMPLETION_STATUS answers false for every program. Counts the
+// completion queries; everything else reaches the real driver.
+class CompileControl {
+public:
+    explicit CompileControl(bool parallel)
+        : flag(gl.parallelShaderCompile, parallel), swap(gl.getProgramiv, &getProgramiv) {
+        held() = false;
+        queries() = 0;
+        real() = savedEntry;
+    }
+    void hold(bool on) { held() = on; }
+    int completionQueries() const { return queries(); }
+
+private:
+    static bool& held() {
+        static bool value = false;
+        return value;
+    }
+    static int& queries() {
+        static int value = 0;
+        return value;
+    }
+    static PFNGLGETPROGRAMIVPROC& real() {
+        static PFNGLGETPROGRAMIVPROC value = nullptr;
+        return value;
+    }
+    static void APIENTRY getProgramiv(GLuint program, GLenum what, GLint* out) {
+        if (what == GL_COMPLETION_STATUS_KHR) {
+            ++queries();
+            if (held()) {
+                *out = GL_FALSE;
+                return;
+            }
+        }
+        real()(program, what, out);
+    }
+
+    PFNGLGETPROGRAMIVPROC savedEntry = gl.getProgramiv; // initialised before `swap` replaces it
+    TableSwap<bool> flag;
+    TableSwap<PFNGLGETPROGRAMIVPROC> swap;
+};
+
 inline GLint glInteger(GLenum what) {
     GLint value = -1;
     gl.getIntegerv(what, &value);

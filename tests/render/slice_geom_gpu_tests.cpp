@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/slice_geom_gpu.h"
+#include "shaders/shader_sources.h"
 #include "slices/slice_set.h"
 
 namespace {
@@ -204,25 +205,8 @@ TEST_F(SliceGeomGpu, TablesHoldTheCpuCopiesInTheirSizes) {
     EXPECT_EQ(geom.counters().gridTableUploads, 3);
 }
 
-// A stand-in for the style program: the band vertex shader as the edge field
-// specifies it and a flat colour.
-const char* const kBandVertex = R"(#version 410 core
-layout(location = 0) in vec4 iAB;
-layout(location = 1) in vec4 iIdx;
-layout(location = 2) in vec4 iExt;
-uniform vec2 uView;
-flat out vec2 vIdx;
-void main() {
-    vec2 a = iAB.xy, b = iAB.zw;
-    float l = max(length(b - a), 0.0001);
-    vec2 d = (b - a) / l, n = vec2(-d.y, d.x);
-    float along = (gl_VertexID & 1) == 0 ? -iExt.x : l + iExt.y;
-    float across = (gl_VertexID & 2) == 0 ? -(iExt.z + iIdx.z) : iIdx.w + iIdx.z;
-    vec2 p = a + d * along + n * across;
-    vIdx = iIdx.xy;
-    gl_Position = vec4(p / uView * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
+// A stand-in for the style program: the real band vertex shader and a flat
+// colour.
 const char* const kFlatFragment = R"(
 uniform sampler2D uEdgeTex, uUnitTex, uGridTex, uCellTex, uListTex;
 uniform vec2 uFragOrg, uFragScale;
@@ -236,7 +220,7 @@ void main() {
 
 TEST_F(SliceGeomGpu, DrawBandsCoversTheOutlineAndUploadsTheUnitTableOnce) {
     fx::GlProgram program;
-    ASSERT_TRUE(fx::buildProgram(program, kFlatFragment, kBandVertex));
+    ASSERT_TRUE(fx::buildProgram(program, kFlatFragment, fx::shaders::bandVertex()));
     fx::GlRenderTarget target;
     ASSERT_TRUE(target.ensure(320, 240, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
     request.innerReach = request.outerReach = 4.0f;

@@ -114,9 +114,11 @@ BandTables polygonTables(const std::vector<Point>& ring, float period, float rea
         const float endExt = std::min(std::fabs(trimEnd), 2.5f) * (trimEnd >= 0 ? reach : inner) + 1.5f;
         const float innerReach = std::min(halfShort, depth) + 1.5f;
         t.innerDepth = std::min(t.innerDepth, innerReach - 1.5f);
-        const float instance[12] = {pa[0], pa[1],      pb[0],    pb[1],  float(i),     0.0f,
-                                    0.0f,  innerReach, startExt, endExt, reach + 1.5f, 0.0f};
-        t.instances.insert(t.instances.end(), instance, instance + 12);
+        // Plain rectangles: both ends square, no grid.
+        const float instance[kInstanceFloats] = {
+            pa[0],    pa[1],  pb[0],        pb[1], float(i),  0.0f,      0.0f,       innerReach,
+            startExt, endExt, reach + 1.5f, 0.0f,  -startExt, -startExt, l + endExt, l + endExt};
+        t.instances.insert(t.instances.end(), instance, instance + kInstanceFloats);
 
         s0 += l;
         c0 += counts[static_cast<size_t>(i)];

@@ -10,6 +10,11 @@ namespace fx::test {
 
 using Point = std::array<float, 2>;
 
+// A band instance: ends, indices, reaches, end edges.
+constexpr int kInstanceFloats = 16;
+// Vertices of one band quad's strip.
+constexpr int kStripVertices = 6;
+
 struct BandTables {
     std::vector<float> edge;  // 256 x 512 RGBA
     std::vector<float> unit;  // 256 x 4 RGBA
@@ -18,7 +23,7 @@ struct BandTables {
     std::vector<float> list;  // 2048 x listRows R
     int cellRows = 1;
     int listRows = 1;
-    std::vector<float> instances; // 12 floats per primitive
+    std::vector<float> instances; // kInstanceFloats per primitive
     int primitives = 0;
     float ringLength = 0.0f;
     float periods = 0.0f;

@@ -1,6 +1,6 @@
 // The owners diagnostic over tables built by the real geometry (corner arcs, several units, a unit
-// crowded enough to get a cell grid): every pixel has at most one owner, and every pixel close to
-// an outline has exactly one. Kept apart from shader_gl_tests so the two subjects fail apart.
+// crowded enough to get a cell grid): every pixel has at most one owner, and every pixel within the
+// band reaches of an outline has exactly one. Kept apart from shader_gl_tests so the two subjects fail apart.
 #include "probes.h"
 #include "geometry/geom_request.h"
 #include "render/gl.h"
@@ -151,6 +151,7 @@ TEST_F(OwnersOverRealGeometry, EveryPixelNearAnOutlineHasExactlyOneOwner) {
         gl.useProgram(0);
         const std::vector<uint8_t> px = fx::test::readTextureBytes(target.texture.id, GL_RGBA, 4, w, h);
 
+        const float reach = fx::quantiseReach(request.innerReach);
         int doubled = 0, missing = 0, owned = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -159,11 +160,13 @@ TEST_F(OwnersOverRealGeometry, EveryPixelNearAnOutlineHasExactlyOneOwner) {
                 for (const fx::Primitive& p : prims)
                     nearest = std::min(nearest, primitiveDistance(p, {x + 0.5f, y + 0.5f}));
                 doubled += count > 1;
-                missing += nearest < 2.5f && count != 1;
+                // Within the reaches every pixel belongs to some quad: the slanted
+                // ends and the kinks of the strips drop none.
+                missing += nearest < reach && count != 1;
                 owned += count == 1;
             }
         EXPECT_EQ(doubled, 0) << "pixels drawn by more than one primitive";
-        EXPECT_EQ(missing, 0) << "pixels next to an outline that nobody drew";
+        EXPECT_EQ(missing, 0) << "pixels within the reaches that nobody drew";
         EXPECT_GT(owned, 500);
         gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
         target.release();

@@ -123,7 +123,7 @@ protected:
                                  GL_RG, GL_FLOAT));
         ASSERT_TRUE(list.create(2048, t.listRows, GL_R32F, GL_NEAREST, GL_CLAMP_TO_EDGE, t.list.data(),
                                 GL_RED, GL_FLOAT));
-        ASSERT_TRUE(bands.create({4, 4, 4}, 1));
+        ASSERT_TRUE(bands.create({4, 4, 4, 4}, 1));
         bands.upload(t.instances.data(), t.primitives);
     }
     void releaseTables() {
@@ -146,7 +146,8 @@ protected:
         gl.uniform2f(program.uniform("uFragScale"), fragScale[0], fragScale[1]);
         gl.uniform1i(program.uniform("uJoin"), 0);
         gl.bindVertexArray(bands.vao);
-        gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(bands.instanceCount));
+        gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, fx::test::kStripVertices,
+                               static_cast<GLsizei>(bands.instanceCount));
         gl.bindVertexArray(0);
         for (GLuint u : units) fx::bindTexture(u, 0);
         gl.activeTexture(GL_TEXTURE0);

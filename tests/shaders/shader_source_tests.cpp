@@ -96,12 +96,48 @@ TEST(ShaderSources, ProgramsAreAssembledInTheOrderThePluginCompiles) {
 
     const std::string owners = sh::ownersFragmentBody();
     EXPECT_EQ(owners.rfind("#define FX_DIAG_OWNERS\n", 0), 0u);
-    EXPECT_NE(owners.find(style), std::string::npos)
-        << "the owners build is the same program behind a define";
+    EXPECT_LT(owners.find(sh::edgeField()), owners.find(sh::toolkit()));
+    EXPECT_LT(owners.find(sh::toolkit()), owners.find(sh::styleMain()));
+    EXPECT_EQ(owners.find(sh::styleDispatch()), std::string::npos) << "the edge field alone, no style";
+    for (const sh::StyleBody& body : sh::styleBodies())
+        EXPECT_EQ(owners.find(body.source), std::string::npos) << body.file;
 
     EXPECT_EQ(sh::fragmentSource("void main() {}\n"),
               std::string("#version 410 core\n") + sh::prelude() + "void main() {}\n");
     EXPECT_EQ(std::string(sh::bandVertex()).rfind("#version 410 core\n", 0), 0u);
+}
+
+// A frame's program holds the one body that draws its style, the dispatch bound to that body by a
+// define, and the style number as a constant; no other body is in its text.
+TEST(ShaderSources, OneStyleProgramsHoldOnlyTheBodyThatDrawsTheStyle) {
+    for (int n = -1; n <= sh::kStyleNumberCount; ++n) {
+        const int number = n < 0 || n >= sh::kStyleNumberCount ? 29 : n;
+        const std::string text = sh::styleFragmentBody(n);
+        char entry[16];
+        std::snprintf(entry, sizeof entry, "style%02d", sh::styleEntryFor(number));
+        const std::string defines = "#define FX_STYLE_NUMBER " + std::to_string(number) +
+                                    "\n#define FX_STYLE_ENTRY " + entry + "\n";
+        EXPECT_EQ(text.rfind(defines, 0), 0u) << n << " starts with its defines";
+        const std::size_t edge = text.find(sh::edgeField()), toolkit = text.find(sh::toolkit());
+        const std::size_t dispatch = text.find(sh::styleDispatch()), main = text.find(sh::styleMain());
+        ASSERT_NE(main, std::string::npos) << n;
+        EXPECT_LT(edge, toolkit) << n;
+        EXPECT_LT(toolkit, dispatch) << n;
+        EXPECT_LT(dispatch, main) << n;
+        int bodies = 0;
+        for (const sh::StyleBody& body : sh::styleBodies()) {
+            const std::size_t at = text.find(body.source);
+            if (at == std::string::npos) continue;
+            ++bodies;
+            EXPECT_EQ(body.entry, sh::styleEntryFor(number)) << n << " holds " << body.file;
+            EXPECT_GT(at, toolkit) << n;
+            EXPECT_LT(at, dispatch) << n;
+        }
+        EXPECT_EQ(bodies, 1) << n;
+        EXPECT_EQ(sh::styleFragmentBody(n), sh::styleFragmentBody(number)) << n << ": one text per style";
+    }
+    EXPECT_NE(sh::styleFragmentBody(1), sh::styleFragmentBody(9))
+        << "styles sharing a body are still programs of their own";
 }
 
 TEST(ShaderSources, DispatchRunsTheServingBodyAndFallsBackToStyle29) {
@@ -127,6 +163,9 @@ TEST(ShaderSources, DispatchRunsTheServingBodyAndFallsBackToStyle29) {
     }
     EXPECT_TRUE(served.count(29)) << "the fallback body exists";
     EXPECT_NE(dispatch.find("default:\n        style29(e);"), std::string::npos);
+    EXPECT_NE(dispatch.find("#ifdef FX_STYLE_ENTRY\n    FX_STYLE_ENTRY(e);\n#else\n    switch (st) {"),
+              std::string::npos)
+        << "a one-style program calls its body directly";
     for (int n : {-1, 30, 35, 1000}) {
         EXPECT_EQ(sh::styleEntryFor(n), 29) << n;
     }

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <set>
 #include <string>
@@ -86,6 +88,81 @@ TEST_F(FilesPosix, ReadsUpToTheLimitAndNoFurther)
     EXPECT_TRUE(fx::files::readFileLimited(path("big.xml"), big.size(), out));
     EXPECT_EQ(out, big);
     EXPECT_FALSE(fx::files::readFileLimited(path("big.xml"), big.size() - 1, out));
+}
+
+// Bytes this process has asked read() for so far; -1 when the kernel does not say.
+long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return -1;
+}
+
+// Opening a FIFO waits for a writer and a device may never end: only regular
+// files are opened, whatever leads to them.
+TEST_F(FilesPosix, OnlyRegularFilesAreOpened)
+{
+    write("a.xml", "<x/>");
+    ASSERT_EQ(::mkfifo(path("fifo.xml").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(path("a.xml").c_str(), path("link.xml").c_str()), 0);
+    ASSERT_EQ(::symlink(path("fifo.xml").c_str(), path("fifo-link.xml").c_str()), 0);
+    const struct {
+        const char* what;
+        std::string path;
+        bool read;
+    } cases[] = {
+        {"regular file", path("a.xml"), true},
+        {"link to a regular file", path("link.xml"), true},
+        {"FIFO without a writer", path("fifo.xml"), false},
+        {"link to a FIFO", path("fifo-link.xml"), false},
+        {"folder", dir_.string(), false},
+        {"endless character device", "/dev/zero", false},
+        {"empty device", "/dev/null", false},
+        {"empty path", "", false},
+    };
+    for (const auto& c : cases) {
+        auto result = std::async(std::launch::async, [&c] {
+            std::string out;
+            return fx::files::readFileLimited(c.path, 1u << 20, out);
+        });
+        if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the blocked open go so the test can end.
+            const int writer = ::open(path("fifo.xml").c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            ADD_FAILURE() << c.what << ": the read blocked";
+        }
+        EXPECT_EQ(result.get(), c.read) << c.what;
+    }
+}
+
+// A file over the limit is refused from its size, without reading it; a file
+// whose size says less than it holds (it grows, or it is made up on reading,
+// as in /proc) is still cut at the limit while being read.
+TEST_F(FilesPosix, TheLimitHoldsBeforeAndWhileReading)
+{
+    const int fd = ::open(path("huge.xml").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 1ll << 30), 0); // sparse: takes no room
+    ::close(fd);
+    std::string out;
+    const long long before = bytesRead();
+    EXPECT_FALSE(fx::files::readFileLimited(path("huge.xml"), fx::files::kPresetReadLimit, out));
+    if (before >= 0) {
+        EXPECT_LT(bytesRead() - before, 65536) << "the oversized file was read";
+    }
+
+    struct stat st;
+    ASSERT_EQ(::stat("/proc/self/maps", &st), 0);
+    ASSERT_EQ(st.st_size, 0) << "a /proc file reports no size";
+    EXPECT_FALSE(fx::files::readFileLimited("/proc/self/maps", 16, out)) << "read past the limit";
+    EXPECT_TRUE(fx::files::readFileLimited("/proc/self/maps", 1u << 20, out));
+    EXPECT_GT(out.size(), 16u);
 }
 
 TEST_F(FilesPosix, ListsPlainFilesByCaseInsensitiveExtension)

@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <string>
@@ -374,17 +376,32 @@ TEST_F(SliceSourceTest, StopsWithinItsBoundAndRestarts)
     EXPECT_EQ(src_.current()->generation, 3u);
 }
 
-#ifndef _WIN32
-// A FIFO with no writer blocks the worker inside a pass, the way a hung network
-// drive would. stop must still return after its 3 seconds and leave the worker
-// detached but safe; once unblocked, that worker finishes its pass and leaves.
+// A pass that hangs in the disk (a dead network share, say): stop still
+// returns after its 3 seconds and leaves the worker detached but safe; once
+// the disk answers, that worker finishes its pass and leaves.
 TEST_F(SliceSourceTest, StopGivesUpOnAStuckWorkerAfterThreeSeconds)
 {
-    const std::string fifo = path("stuck.xml");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    src_.setPresetPath(fifo);
+    const std::string file = write("show.xml", presetXml({"late"}), 100);
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool open = false;
+    };
+    // Shared with the hook: the detached worker may outlive this test's locals.
+    auto gate = std::make_shared<Gate>();
+    src_.setPassHook([gate] {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->open; });
+    });
+    src_.setPresetPath(file);
     src_.start();
-    std::this_thread::sleep_for(200ms); // the first pass is now waiting in open()
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, kWait, [&] { return gate->entered; }));
+    }
 
     const auto t0 = std::chrono::steady_clock::now();
     src_.stop();
@@ -395,13 +412,40 @@ TEST_F(SliceSourceTest, StopGivesUpOnAStuckWorkerAfterThreeSeconds)
     EXPECT_EQ(src_.current()->generation, 0u);
 
     {
-        std::ofstream writer(fifo, std::ios::binary); // unblocks the worker's open
-        writer << presetXml({"late"});
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = true;
+        gate->changed.notify_all();
     }
     for (int i = 0; i < 600 && src_.isRunning(); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(src_.isRunning()) << "the worker leaves once its pass ends";
     EXPECT_EQ(names(), Names{"late"}) << "its pass still publishes";
+}
+
+#ifndef _WIN32
+// A FIFO with no writer as "Preset File" would hold the pass in open(), and
+// with it every later pass, across stop and start, until someone writes to it.
+TEST_F(SliceSourceTest, AFifoNeverHoldsUpTheWorker)
+{
+    const std::string good = write("show.xml", presetXml({"A"}), 100);
+    const std::string fifo = path("stuck.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    src_.setPresetPath(fifo);
+    src_.start();
+    const uint64_t ticket = src_.scansBegun();
+    src_.requestReload();
+    ASSERT_TRUE(src_.waitForScan(ticket, 5000ms)) << "the pass hangs on the FIFO";
+    EXPECT_EQ(src_.current()->generation, 0u) << "nothing to publish from a FIFO";
+
+    const auto t0 = std::chrono::steady_clock::now();
+    src_.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms) << "stop waited for a stuck worker";
+    src_.setPresetPath(good);
+    src_.start();
+    const uint64_t restarted = src_.scansBegun();
+    src_.requestReload();
+    ASSERT_TRUE(src_.waitForScan(restarted, 5000ms));
+    EXPECT_EQ(names(), Names{"A"}) << "the new path is read at once";
 }
 #endif
 

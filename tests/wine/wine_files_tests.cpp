@@ -5,15 +5,20 @@
 #include "platform/files.h"
 #include "slices/slice_source.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -85,7 +90,7 @@ protected:
 // to the file of that name in the presets folder and reads it by UTF-16 path.
 TEST_F(WineFilesTest, TheAutomaticSearchFollowsTheIndexToANonAsciiPreset) {
     const std::string real = readAll(fs::u8path(kRealPreset));
-    ASSERT_FALSE(real.empty()) << kRealPreset;
+    if (real.empty()) GTEST_SKIP() << "host test data not found: " << kRealPreset;
     write("Resolume Arena/Preferences/AdvancedOutput.xml",
           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ScreenSetup name=\"ScreenSetup\" "
           "presetFile=\"Decke Fl\xC3\xA4" "che\">\n</ScreenSetup>\n",
@@ -139,6 +144,66 @@ TEST_F(WineFilesTest, AnExplicitPresetPathWithUmlautsIsRead) {
     EXPECT_EQ(set->sourcePath, preset.u8string());
     ASSERT_EQ(set->slices.size(), 1u);
     EXPECT_EQ(set->slices[0].name, "Decke");
+}
+
+// What "Preset File" may name besides a file: a pipe would be connected to
+// (and its read would wait for the server), a device opened, a folder read.
+// All are refused before anything opens them, and so is a file far over the
+// limit.
+TEST_F(WineFilesTest, PipesDevicesFoldersAndHugeFilesAreRefusedUnopened) {
+    const std::wstring pipeName = L"\\\\.\\pipe\\trellan-test-" + std::to_wstring(GetCurrentProcessId());
+    // One instance, no client, nothing ever written: a plug-in that opened it
+    // would take the only instance and then wait in its read.
+    HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                     0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const std::string pipeUtf8(pipeName.begin(), pipeName.end());
+    std::string forward = pipeUtf8;
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+
+    const fs::path huge = root_ / "huge.xml";
+    {
+        std::ofstream(huge, std::ios::binary) << "<";
+        fs::resize_file(huge, 1ull << 30);
+    }
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"named pipe", pipeUtf8},
+        {"named pipe, forward slashes", forward},
+        {"the null device", "NUL"},
+        {"the console, with an extension, in a folder", (root_ / "con.xml").u8string()},
+        {"a serial port", "\\\\.\\COM1"},
+        {"a folder", root_.u8string()},
+        {"a file of 1 GiB", huge.u8string()},
+    };
+    for (const auto& c : cases) {
+        // On a thread of its own, left behind should it never return (a serial port).
+        auto done = std::make_shared<std::promise<bool>>();
+        std::future<bool> read = done->get_future();
+        std::thread([done, path = c.path] {
+            std::string out;
+            done->set_value(fx::files::readFileLimited(path, fx::files::kPresetReadLimit, out));
+        }).detach();
+        if (read.wait_for(5s) != std::future_status::ready) {
+            ADD_FAILURE() << c.what << ": the read blocked";
+            continue;
+        }
+        EXPECT_FALSE(read.get()) << c.what;
+    }
+    EXPECT_EQ(fx::files::fileStamp(pipeUtf8), 0) << "a pipe is not even asked for its attributes";
+
+    // The pipe's only instance is still free for a real client.
+    HANDLE client = CreateFileW(pipeName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(client, INVALID_HANDLE_VALUE) << "the pipe was opened: error " << GetLastError();
+    if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+    CloseHandle(server);
+
+    // A "Preset File" that names the pipe: every pass ends, nothing is published.
+    const auto set = scan(pipeUtf8);
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(set->slices.empty());
 }
 
 // Wine gives every prefix a Documents known folder; the search must find it.
