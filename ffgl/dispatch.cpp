@@ -16,6 +16,19 @@ namespace {
 // only the range flag is read from frame code, hence atomic.
 const PluginDescription* gDescription = nullptr;
 Instance* gPrototype = nullptr;
+
+// A host may unload the module without deinitialising it (a quick probe of
+// the info does): the prototype then goes with the module's statics instead
+// of being left behind in the host's heap.
+struct PrototypeOwner {
+    PrototypeOwner() = default;
+    PrototypeOwner(const PrototypeOwner&) = delete;
+    PrototypeOwner& operator=(const PrototypeOwner&) = delete;
+    ~PrototypeOwner() {
+        delete gPrototype;
+        gPrototype = nullptr;
+    }
+} gPrototypeOwner;
 std::atomic<bool> gHostUsesRanges{false};
 std::atomic<LogFn> gLog{nullptr};
 
