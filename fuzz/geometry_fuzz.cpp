@@ -258,7 +258,8 @@ struct GridBlock {
 void checkBands(const SliceGeom& g) {
     const auto& prims = g.primitives();
     const size_t n = prims.size();
-    expect(g.bandInstanceCount() == n && g.quadBoxes().size() == n && g.neighbours().size() == n, "per-primitive tables");
+    expect(g.bandInstanceCount() == n && g.quadBoxes().size() == n && g.neighbours().size() == n && g.neighbourGaps().size() == n,
+           "per-primitive tables");
     expect(g.bandInstances().size() == n * fx::kBandInstanceFloats, "band instance size");
     expect(std::isfinite(g.bandArea()) && g.bandArea() >= 0.0, "band area");
     for (size_t i = 0; i < n; ++i) {
@@ -269,6 +270,7 @@ void checkBands(const SliceGeom& g) {
         expect(rec[4] == float(i) && rec[5] == float(prims[i].unit), "band instance index or unit", i);
         const std::vector<int32_t>& near = g.neighbours()[i];
         expect(near.size() <= fx::kMaxNeighbours, "more than 32 neighbours", i);
+        expect(g.neighbourGaps()[i].size() == near.size(), "a gap per neighbour", i);
         for (int32_t k : near)
             expect(k >= 0 && size_t(k) < n && size_t(k) != i && prims[size_t(k)].unit == prims[i].unit, "neighbour out of its unit", i);
     }
@@ -329,6 +331,14 @@ void checkEdgeTable(const SliceGeom& g) {
         const std::vector<int32_t>& near = g.neighbours()[j];
         expect(t[8] == float(prims[j].prev) && t[9] == float(prims[j].next), "edge table links", j);
         expect(t[11] == float(near.size()), "edge table neighbour count", j);
+        // Search bounds per group of four slots: never negative, never falling
+        // from one listed group to the next, zero past the list.
+        const float* bounds = t + 24;
+        const size_t groups = (near.size() + 3) / 4;
+        for (size_t k = 0; k < 8; ++k) {
+            expect(bounds[k] >= 0.0f && (k < groups || bounds[k] == 0.0f), "edge table search bound", j);
+            expect(k == 0 || k >= groups || bounds[k] >= bounds[k - 1], "edge table search bounds fall", j);
+        }
         for (size_t k = 0; k < fx::kMaxNeighbours; ++k)
             expect(t[32 + k] == (k < near.size() ? float(near[k]) : -1.0f), "edge table neighbour slot", j);
     }
@@ -343,7 +353,8 @@ void checkAll(const SliceGeom& g) {
 
 bool sameBoxes(const std::vector<SliceGeom::QuadBox>& a, const std::vector<SliceGeom::QuadBox>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SliceGeom::QuadBox& x, const SliceGeom::QuadBox& y) {
-        return x.fromAlong == y.fromAlong && x.toAlong == y.toAlong && x.fromAcross == y.fromAcross && x.toAcross == y.toAcross;
+        return x.fromAlong == y.fromAlong && x.toAlong == y.toAlong && x.fromAcross == y.fromAcross && x.toAcross == y.toAcross &&
+               x.fromCut == y.fromCut && x.fromLean == y.fromLean && x.toCut == y.toCut && x.toLean == y.toLean;
     });
 }
 

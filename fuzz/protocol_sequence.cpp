@@ -494,6 +494,9 @@ private:
         }
         GLint before[4] = {0, 0, 0, 0};
         fx::gl.getIntegerv(GL_VIEWPORT, before);
+        // A clear colour of the host's own (exact in any colour format).
+        const GLfloat clear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        fx::gl.clearColor(clear[0], clear[1], clear[2], clear[3]);
 
         const Mixed r = call(ffgl::kProcessOpenGL, ffgl::fromPtr(rec), handle);
         const bool input = rec && rec->numInputTextures > 0 && rec->inputTextures && rec->inputTextures[0] &&
@@ -511,6 +514,9 @@ private:
         fx::gl.getIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
         expect(program == 0 && vao == 0, "program or vertex array left bound", 17);
         expect(fx::gl.isEnabled(GL_BLEND) == GL_FALSE, "blending left on", 17);
+        GLfloat clearAfter[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+        fx::gl.getFloatv(GL_COLOR_CLEAR_VALUE, clearAfter);
+        expect(std::equal(clear, clear + 4, clearAfter), "clear colour not restored", 17);
         if (drawn && (rec->hostFbo == host_.framebuffer() || rec->hostFbo == 0))
             expect(fbo == GLint(rec->hostFbo), "host framebuffer not bound again", 17);
         fx::drainGlErrors();

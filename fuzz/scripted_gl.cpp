@@ -19,6 +19,7 @@ template <class R, class... A> struct Stub<R(APIENTRYP)(A...)> {
 // Touched only from the GL thread, as a context's state would be.
 struct State {
     GLint viewport[4] = {0, 0, 0, 0};
+    GLfloat clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     GLuint framebuffer = 0;
     GLuint program = 0;
     GLuint vertexArray = 0;
@@ -90,6 +91,15 @@ void APIENTRY getIntegerv(GLenum pname, GLint* data) {
     case GL_UNPACK_ALIGNMENT: data[0] = state.unpackAlignment; break;
     default: data[0] = 0; break;
     }
+}
+
+void APIENTRY getFloatv(GLenum pname, GLfloat* data) {
+    if (pname == GL_COLOR_CLEAR_VALUE) std::memcpy(data, state.clearColour, sizeof state.clearColour);
+    else data[0] = 0.0f;
+}
+void APIENTRY clearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+    const GLfloat c[4] = {r, g, b, a};
+    std::memcpy(state.clearColour, c, sizeof c);
 }
 
 GLboolean APIENTRY isEnabled(GLenum cap) { return cap == GL_BLEND && state.blend ? GL_TRUE : GL_FALSE; }
@@ -188,6 +198,8 @@ template <class F> fx::GlProcAddress address(F f) { return reinterpret_cast<fx::
 const Entry kBehaviours[] = {
     {"glGetError", address(&getError)},
     {"glGetIntegerv", address(&getIntegerv)},
+    {"glGetFloatv", address(&getFloatv)},
+    {"glClearColor", address(&clearColor)},
     {"glIsEnabled", address(&isEnabled)},
     {"glEnable", address(&enable)},
     {"glDisable", address(&disable)},

@@ -1,7 +1,7 @@
 // A scripted OpenGL for the fast protocol fuzzer: every entry point the effect
 // resolves exists, hands out fresh names, compiles and links, and draws
 // nothing. It keeps the little state the frame driver reads back (viewport,
-// bindings, blend) and can be told to fail one creation, so the effect's
+// bindings, blend, clear colour) and can be told to fail one creation, so the effect's
 // failure paths run too. Not a GL: no pixels, no validation of arguments.
 #pragma once
 
