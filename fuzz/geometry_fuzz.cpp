@@ -117,10 +117,18 @@ GeomRequest makeRequest(Bytes& in) {
     return r;
 }
 
+// A slice set holds only what the reader keeps: finite coordinates and sizes
+// below 1000000 in magnitude. Larger finite values are pulled to that bound;
+// NaN and infinities stay, since the outline stage must still drop them.
+float asRead(float v) {
+    constexpr float kBound = 999999.0f;
+    return std::isfinite(v) ? std::clamp(v, -kBound, kBound) : v;
+}
+
 void addPoint(fx::Slice& s, float x, float y) {
     if (s.points.size() + 2 > 2 * kMaxSlicePoints) return;
-    s.points.push_back(x);
-    s.points.push_back(y);
+    s.points.push_back(asRead(x));
+    s.points.push_back(asRead(y));
 }
 
 // One slice, or many from one shape: rectangles, wiggly rings, stars that
@@ -184,7 +192,7 @@ void addSlices(Bytes& in, SliceSet& set) {
     default: {
         // Raw values, an odd count included.
         const uint32_t values = in.below(2 * kMaxSlicePoints + 1);
-        for (uint32_t i = 0; i < values; ++i) s.points.push_back(value(in, 0.0f, -100.0f, 2100.0f));
+        for (uint32_t i = 0; i < values; ++i) s.points.push_back(asRead(value(in, 0.0f, -100.0f, 2100.0f)));
         break;
     }
     }
@@ -193,8 +201,8 @@ void addSlices(Bytes& in, SliceSet& set) {
 
 SliceSet makeSet(Bytes& in) {
     SliceSet set;
-    set.compWidth = value(in, 1920.0f, 0.0f, 4000.0f);
-    set.compHeight = value(in, 1080.0f, 0.0f, 4000.0f);
+    set.compWidth = asRead(value(in, 1920.0f, 0.0f, 4000.0f));
+    set.compHeight = asRead(value(in, 1080.0f, 0.0f, 4000.0f));
     set.screenCount = 4;
     set.generation = 1;
     while (!in.empty() && set.slices.size() < kMaxSlices) addSlices(in, set);
