@@ -12,10 +12,7 @@ seconds=${TRELLAN_FUZZ_SECONDS:-60}
 testdata=${TRELLAN_TESTDATA_DIR:-$root/../shared/testdata}
 targets=(${TRELLAN_FUZZ_TARGETS:-preset_reader geometry protocol protocol_gl})
 jobs=${JOBS:-2}
-extra=()
-if command -v ccache >/dev/null; then
-  extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
+source "$root/scripts/sanitizers/cmake-options.sh"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTRELLAN_FUZZ=ON -DTRELLAN_TESTS=OFF -DTRELLAN_TOOLS=OFF -DTRELLAN_WERROR=ON "${extra[@]}"
@@ -35,7 +32,6 @@ options() {
 # Shader programs compile once per instance; a warm cache keeps the GL target moving.
 export MESA_SHADER_CACHE_DIR=$build/mesa-shader-cache
 export ASAN_OPTIONS="abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 for target in "${targets[@]}"; do
   # Every run starts from the committed seeds, so its length does not depend on
