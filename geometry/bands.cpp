@@ -3,8 +3,8 @@
 // band area; also the unit table copy. CPU only: uploads are the renderer's.
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
+#include "geometry/band_quads.h"
 #include "geometry/slice_geom.h"
 
 namespace fx {
@@ -15,9 +15,13 @@ namespace {
 // only blow up the quads and the cell grids.
 constexpr float kMaxReach = 16384.0f;
 
-struct ChordBox {
-    double minX, minY, maxX, maxY;
-};
+using detail::areaInView;
+using detail::Candidate;
+using detail::ChordBox;
+using detail::endAlong;
+using detail::mitredQuad;
+using Reach = detail::SearchReach;
+using detail::settleQuadBox;
 
 double orient(double ax, double ay, double bx, double by, double px, double py) {
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
@@ -43,20 +47,14 @@ double chordDistance(const Primitive& p, const Primitive& q) {
                      pointSegment(p.b.x, p.b.y, q.a.x, q.a.y, q.b.x, q.b.y)});
 }
 
-using Candidate = std::pair<float, int32_t>; // (S, primitive): sorts by S, then index
-
-// Per primitive of one unit, what the candidate search needs.
-struct Reach {
-    float radius = 0.0f; // search radius f
-    float margin = 0.0f; // chord box growth g
-};
-
 // The unit's primitives sorted by chord box minX, so that a box query scans
-// only those starting left of the query's right edge.
+// only those starting left of the query's right edge. Works in the kept
+// buffers of the band stage.
 class ChordIndex {
 public:
-    ChordIndex(const std::vector<Primitive>& prims, size_t first, size_t end) : first_(first) {
-        boxes_.reserve(end - first);
+    ChordIndex(const std::vector<Primitive>& prims, size_t first, size_t end, detail::BandScratch& s)
+        : first_(first), boxes_(s.chordBoxes), order_(s.chordOrder), keys_(s.chordKeys) {
+        boxes_.clear();
         for (size_t i = first; i < end; ++i) {
             const Primitive& p = prims[i];
             boxes_.push_back({std::min<double>(p.a.x, p.b.x), std::min<double>(p.a.y, p.b.y),
@@ -64,12 +62,13 @@ public:
             widest_ = std::max(widest_, boxes_.back().maxX - boxes_.back().minX);
         }
         order_.resize(boxes_.size());
-        for (size_t k = 0; k < order_.size(); ++k) order_[k] = k;
-        std::sort(order_.begin(), order_.end(), [&](size_t l, size_t r) {
-            return boxes_[l].minX < boxes_[r].minX || (boxes_[l].minX == boxes_[r].minX && l < r);
+        for (size_t k = 0; k < order_.size(); ++k) order_[k] = int32_t(k);
+        std::sort(order_.begin(), order_.end(), [&](int32_t l, int32_t r) {
+            const ChordBox &a = boxes_[size_t(l)], &b = boxes_[size_t(r)];
+            return a.minX < b.minX || (a.minX == b.minX && l < r);
         });
         keys_.resize(order_.size());
-        for (size_t k = 0; k < order_.size(); ++k) keys_[k] = boxes_[order_[k]].minX;
+        for (size_t k = 0; k < order_.size(); ++k) keys_[k] = boxes_[size_t(order_[k])].minX;
     }
 
     const ChordBox& box(size_t i) const { return boxes_[i - first_]; }
@@ -81,7 +80,7 @@ public:
         auto from = std::lower_bound(keys_.begin(), keys_.end(), x0 - widest_);
         auto to = std::upper_bound(keys_.begin(), keys_.end(), x1);
         for (auto it = from; it < to; ++it) {
-            const size_t k = order_[size_t(it - keys_.begin())];
+            const size_t k = size_t(order_[size_t(it - keys_.begin())]);
             if (k + first_ == i) continue;
             const ChordBox& o = boxes_[k];
             if (o.maxX >= x0 && o.minY <= y1 && o.maxY >= y0) visit(k + first_);
@@ -90,9 +89,9 @@ public:
 
 private:
     size_t first_;
-    std::vector<ChordBox> boxes_;
-    std::vector<size_t> order_;
-    std::vector<double> keys_;
+    std::vector<ChordBox>& boxes_;
+    std::vector<int32_t>& order_;
+    std::vector<double>& keys_;
     double widest_ = 0.0;
 };
 
@@ -106,6 +105,29 @@ void collectCandidates(const std::vector<Primitive>& prims, const ChordIndex& in
         if (s <= double(r.radius)) out.push_back({float(s), int32_t(k)});
     });
 }
+
+// The first `keep` candidates, in order, as primitive i's neighbour list.
+void takeNeighbours(const std::vector<Candidate>& found, size_t keep, std::vector<int32_t>& list,
+                    std::vector<float>& distances) {
+    list.clear();
+    distances.clear();
+    for (size_t k = 0; k < keep; ++k) {
+        list.push_back(found[k].k);
+        distances.push_back(found[k].s);
+    }
+}
+
+// Clears the cancel flag of the stage in hand when the stage returns.
+class CancelScope {
+public:
+    CancelScope(const std::atomic<bool>*& slot, const std::atomic<bool>* flag) : slot_(slot) { slot_ = flag; }
+    ~CancelScope() { slot_ = nullptr; }
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+private:
+    const std::atomic<bool>*& slot_;
+};
 
 // ---------------------------------------------------------------------------
 // Quad shapes: convex polygons in a primitive's frame or in render px.
@@ -236,6 +258,10 @@ void arcEnds(const Primitive& p, const Frame& f, Slant& start, Slant& end) {
     end = {true, f.len + kEndMargin, (c.x - f.len) / c.y};
 }
 
+} // namespace
+
+namespace detail {
+
 // Brings a quad whose rectangle was tightened (or whose ends cross) back to a
 // convex quad: the across range shrinks to where the slanted ends leave room,
 // the rectangle to the quad's bounding box, ends that no longer cut return to
@@ -326,7 +352,7 @@ float endAlong(float cut, float lean, float across, float rectEdge) {
     return std::isfinite(cut) ? cut + lean * across : rectEdge;
 }
 
-} // namespace
+} // namespace detail
 
 float quantiseReach(float reach) {
     const float x = reach >= 2.0f ? reach : 2.0f;
@@ -343,19 +369,42 @@ void SliceGeom::clearBands() {
     listTable_.clear();
     lastGridWorkers_ = 0;
     for (auto& list : neighbours_) list.clear();
-    neighbourGaps_.clear();
+    for (auto& list : neighbourGaps_) list.clear();
 }
 
-void SliceGeom::buildBands(float innerReach, float outerReach) {
+// Inner lists keep their capacity from one rebuild to the next.
+void SliceGeom::resetNeighbours(size_t count) {
+    neighbours_.resize(count);
+    neighbourGaps_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        neighbours_[i].clear();
+        neighbourGaps_[i].clear();
+    }
+}
+
+bool SliceGeom::mayBuildCellGrids() const {
+    size_t first = 0;
+    const size_t count = primitives_.size();
+    while (first < count) {
+        size_t end = first + 1;
+        while (end < count && primitives_[end].unit == primitives_[first].unit) ++end;
+        if (end - first > kMaxNeighbours + 1) return true;
+        first = end;
+    }
+    return false;
+}
+
+bool SliceGeom::buildBands(float innerReach, float outerReach, const std::atomic<bool>* cancel) {
+    const CancelScope scope(cancel_, cancel);
     clearBands();
     // Written so that NaN falls to the floor as well.
     const float rin = innerReach >= 2.0f ? std::min(innerReach, kMaxReach) : 2.0f;
     const float rout = outerReach >= 2.0f ? std::min(outerReach, kMaxReach) : 2.0f;
     const size_t count = primitives_.size();
-    neighbours_.assign(count, {});
-    neighbourGaps_.assign(count, {});
+    resetNeighbours(count);
     quadBoxes_.resize(count);
-    std::vector<Reach> reaches(count);
+    std::vector<Reach>& reaches = scratch_.reaches;
+    reaches.resize(count);
 
     for (size_t i = 0; i < count; ++i) {
         const Primitive& p = primitives_[i];
@@ -386,45 +435,35 @@ void SliceGeom::buildBands(float innerReach, float outerReach) {
         reaches[i].margin = p.bulge + reaches[i].radius + 64.0f;
     }
 
-    std::vector<Candidate> found;
+    std::vector<Candidate>& found = scratch_.found;
     size_t first = 0;
     while (first < count) {
+        if (cancelled()) return false;
         size_t end = first + 1;
         while (end < count && primitives_[end].unit == primitives_[first].unit) ++end;
-        const ChordIndex index(primitives_, first, end);
+        const ChordIndex index(primitives_, first, end, scratch_);
 
-        // Complexity first: a unit that grids needs no candidate lists at all.
+        // Complexity first: a unit that grids needs no candidate lists at all
+        // (the grid empties the lists written before it found out).
         bool complex = false;
-        std::vector<std::vector<int32_t>> lists(end - first);
-        std::vector<std::vector<float>> gaps(end - first);
-        for (size_t i = first; i < end && !complex; ++i) {
+        for (size_t i = first; i < end; ++i) {
+            if ((i & 255) == 0 && cancelled()) return false;
             collectCandidates(primitives_, index, i, reaches[i], found);
             if (found.size() > kMaxNeighbours) {
                 complex = true;
                 break;
             }
             std::sort(found.begin(), found.end());
-            for (const Candidate& c : found) {
-                lists[i - first].push_back(c.second);
-                gaps[i - first].push_back(c.first);
-            }
+            takeNeighbours(found, found.size(), neighbours_[i], neighbourGaps_[i]);
         }
-        if (!complex) {
+        if (complex && !gridUnit(first, end, quadBoxes_)) {
+            if (cancelled()) return false;
             for (size_t i = first; i < end; ++i) {
-                neighbours_[i] = std::move(lists[i - first]);
-                neighbourGaps_[i] = std::move(gaps[i - first]);
-            }
-        } else if (!gridUnit(first, end, quadBoxes_)) {
-            for (size_t i = first; i < end; ++i) {
+                if ((i & 63) == 0 && cancelled()) return false;
                 collectCandidates(primitives_, index, i, reaches[i], found);
                 const size_t keep = std::min(found.size(), kMaxNeighbours);
                 std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(keep), found.end());
-                neighbours_[i].clear();
-                neighbourGaps_[i].clear();
-                for (size_t k = 0; k < keep; ++k) {
-                    neighbours_[i].push_back(found[k].second);
-                    neighbourGaps_[i].push_back(found[k].first);
-                }
+                takeNeighbours(found, keep, neighbours_[i], neighbourGaps_[i]);
             }
         }
         first = end;
@@ -452,6 +491,7 @@ void SliceGeom::buildBands(float innerReach, float outerReach) {
         std::copy(record, record + kBandInstanceFloats, bandInstances_.begin() + std::ptrdiff_t(i * kBandInstanceFloats));
         bandArea_ += areaInView(p, q, viewWidth_, viewHeight_);
     }
+    return true;
 }
 
 void SliceGeom::setUnitBoxes(const std::vector<float>& boxes) {

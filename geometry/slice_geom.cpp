@@ -40,6 +40,7 @@ void SliceGeom::clear() {
     primitiveRings_.clear();
     sideLengths_.clear();
     neighbours_.clear();
+    neighbourGaps_.clear();
     countStarts_.clear();
     counts_.clear();
     ringPeriods_.clear();
@@ -90,7 +91,25 @@ void SliceGeom::buildOutlines(const GeomRequest& request, const SliceSet* set) {
         computeInnerExtents(primitives_.data() + first, primitives_.size() - first);
     }
 
-    neighbours_.assign(primitives_.size(), {});
+    outlinesDone();
+}
+
+void SliceGeom::copyOutlinesFrom(const SliceGeom& other) {
+    if (&other == this) return;
+    clear();
+    // Assignment keeps this geometry's capacity where it suffices.
+    units_ = other.units_;
+    unitBounds_ = other.unitBounds_;
+    primitives_ = other.primitives_;
+    primitiveRings_ = other.primitiveRings_;
+    sideLengths_ = other.sideLengths_;
+    viewWidth_ = other.viewWidth_;
+    viewHeight_ = other.viewHeight_;
+    outlinesDone();
+}
+
+void SliceGeom::outlinesDone() {
+    resetNeighbours(primitives_.size());
     bandInstanceCount_ = primitives_.size();
     std::fill(unitTable_.begin(), unitTable_.end(), 0.0f);
     unitTableDirty_ = true;

@@ -3,11 +3,13 @@
 // no GL objects and includes no GL header; uploads live with the renderer.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "geometry/band_scratch.h"
 #include "geometry/geom_request.h"
 #include "geometry/primitive.h"
 
@@ -31,6 +33,10 @@ constexpr size_t kMaxCells = 1048576;
 // crowded units with huge reaches would otherwise list every primitive in
 // every cell.
 constexpr size_t kMaxListEntries = size_t(2048) * 8192;
+// Longest cell list the edge field reads (FX_CELL_LIST_MAX): a list holds each
+// primitive of its unit at most once, so every list the grids build fits.
+constexpr size_t kMaxCellList = 8192;
+static_assert(kMaxCellList >= kMaxPrimitives, "the shader must read every cell list whole");
 constexpr size_t kBandInstanceFloats = 16;
 // A band quad is drawn as a strip of this many vertices: its rectangle cut by
 // two slanted ends is a convex polygon of up to six corners.
@@ -69,8 +75,20 @@ public:
 
     // Stage 2: band quads, neighbour lists, cell grids of complex units, band
     // instances and band area, for quantised reaches in px. CPU only; the
-    // caller uploads the instances and the grid tables.
-    void buildBands(float innerReach, float outerReach);
+    // caller uploads the instances and the grid tables. `cancel`, when given,
+    // is polled between units and grid rows: once it is set the stage stops
+    // and answers false, leaving tables that must not be used.
+    bool buildBands(float innerReach, float outerReach, const std::atomic<bool>* cancel = nullptr);
+
+    // Stage 1's results (units, bounds, primitives, rings, side lengths) as
+    // `other` holds them, for a band stage built apart from `other`; the band
+    // and edge stages must follow before the tables are used.
+    void copyOutlinesFrom(const SliceGeom& other);
+
+    // True when a unit has enough primitives that one of them could collect
+    // more candidates than a neighbour list holds: the band stage may then
+    // build cell grids, its costly part.
+    bool mayBuildCellGrids() const;
 
     // The cell grid of one complex unit (primitives first .. end - 1):
     // appends cells and list entries, writes the unit's grid texels, tightens
@@ -126,6 +144,9 @@ public:
     // Quad area within the view of the last buildOutlines (all of it when
     // that view was empty), px^2.
     double bandArea() const { return bandArea_; }
+    // The view size of the last buildOutlines (or copyOutlinesFrom).
+    int32_t viewWidth() const { return viewWidth_; }
+    int32_t viewHeight() const { return viewHeight_; }
     int32_t complexUnitCount() const { return complexUnits_; }
     const std::vector<float>& gridTable() const { return gridTable_; }
     const std::vector<float>& cellTable() const { return cellTable_; } // 2 floats per cell
@@ -136,8 +157,13 @@ public:
 private:
     void addRing(const Ring& ring, float cornerRadius, int32_t unit, UnitBounds& box);
     void clear();
+    // What follows new outlines: empty neighbour lists, the instance count and
+    // a zeroed, dirty unit table copy.
+    void outlinesDone();
     void packEdgeTable();
     void clearBands();
+    void resetNeighbours(size_t count);
+    bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
     std::vector<Unit> units_;
     std::vector<UnitBounds> unitBounds_;
@@ -165,6 +191,9 @@ private:
     int32_t lastGridWorkers_ = 0;
     std::vector<float> unitTable_ = std::vector<float>(kUnitTableFloats, 0.0f);
     bool unitTableDirty_ = true;
+    // Set only for the duration of a band stage.
+    const std::atomic<bool>* cancel_ = nullptr;
+    detail::BandScratch scratch_;
 };
 
 // The reach a band stage is built for: the smallest power of 1.25 not below

@@ -30,7 +30,8 @@ float advanceClocks(AnimationState& s, const StyleInputs& in) {
         const float phase = static_cast<float>(std::fmod(in.beats / cycle, 4096.0));
         s.marchPhase = in.speed < 0.0f ? -phase : phase;
     }
-    s.effectTime = std::fmod(s.effectTime + in.dt * in.animationSpeed, 3600.0f);
+    s.effectTime = std::fmod(s.effectTime + static_cast<double>(in.dt) * static_cast<double>(in.animationSpeed),
+                             kEffectTimeWrap);
     s.colourPhase = std::fmod(s.colourPhase + in.dt * in.colorSpeed + 64.0f, 64.0f);
     s.introClock = in.restarted ? in.dt : s.introClock + in.dt;
 
@@ -115,7 +116,7 @@ StyleUniforms styleUniforms(const AnimationState& s, const StyleInputs& in, cons
     set4(u.sz, in.size, in.thickness, in.inset, in.cornerSize);
     const float height = in.effectHeight * (1.0f + 0.8f * in.audioReact * in.bass);
     set4(u.fx, height, in.energy, in.audioReact, in.audioLive ? 1.0f : 0.0f);
-    set4(u.mot, s.marchPhase, s.effectTime, in.flicker, s.colourPhase);
+    set4(u.mot, s.marchPhase, static_cast<float>(s.effectTime), in.flicker, s.colourPhase);
     set4(u.rev, revealValue, static_cast<float>(roundAway(in.revealMode)), 0.0f, 0.0f);
     set4(u.aud, in.bass, in.mid, in.high, 0.0f);
     set4(u.fill, in.centerClear, 0.0f, 0.0f, 0.0f);

@@ -31,9 +31,15 @@ struct StyleInputs {
     float colorB[4] = {0, 0, 0, 1};
 };
 
+// Effect time wraps here. Every time-driven pattern in the shaders runs a whole number of cycles per
+// wrap (FX_TIME_WRAP there), so the wrap shows nowhere, and the bounded time keeps the shaders' float
+// precision however long a show runs.
+constexpr double kEffectTimeWrap = 3600.0;
+
 struct AnimationState {
     float marchPhase = 0.0f;
-    float effectTime = 0.0f;
+    // Accumulated in double: a float sum of hundreds of thousands of frame steps drifts.
+    double effectTime = 0.0;
     float colourPhase = 0.0f;
     float introClock = 0.0f;
     float hold[32] = {};

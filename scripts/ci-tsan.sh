@@ -13,7 +13,8 @@ source "$root/scripts/sanitizers/cmake-options.sh"
 # suite only costs time under the sanitizer).
 suites=(
   "slices_tests tests/slices/slices_tests *"
-  "geometry_tests tests/geometry/geometry_tests CellGrid.WorkerCount*:CellGrid.TablesAreTheSameForAnyWorkerCount:CellGrid.NoWorkerThread*"
+  "geometry_tests tests/geometry/geometry_tests BandWorker*:BandRebuild*:CellGrid.WorkerCount*:CellGrid.TablesAreTheSameForAnyWorkerCount:CellGrid.NoWorkerThread*"
+  "slice_geom_gpu_tests tests/render/slice_geom_gpu_tests *"
 )
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLAN_WERROR=ON -DTRELLAN_SANITIZE=thread "${extra[@]}"
@@ -25,6 +26,7 @@ done
 cmake --build "$build" --target "${targets[@]}" -j "$jobs"
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export MESA_SHADER_CACHE_DIR="$build/mesa-shader-cache"
 for suite in "${suites[@]}"; do
   read -r target binary filter <<<"$suite"
   echo "ci-tsan: $target"

@@ -10,9 +10,11 @@ uniform vec2 uFragOrg;
 uniform vec2 uFragScale;
 flat in vec2 vIdx;
 
-// A cell list longer than this is corrupt data, not geometry; the cap keeps a
-// bad table from stalling the host's GPU.
-#define FX_CELL_LIST_MAX 1024
+// A cell lists each primitive of its unit at most once, so no list the
+// geometry builds is longer than the primitive limit (kMaxCellList on the CPU
+// side): the loop reads every list whole. Longer is corrupt data, not
+// geometry; the cap keeps a bad table from stalling the host's GPU.
+#define FX_CELL_LIST_MAX 8192
 
 struct FxEdge {
     float d;

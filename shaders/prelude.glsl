@@ -40,6 +40,42 @@ float pnoise(vec2 p, float per) {
     float d = h21(vec2(x1, i.y + 1.0));
     return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
 }
+// A lattice coordinate taken modulo per about 0, so coordinates within half a period of 0 keep their value;
+// per <= 0 leaves it alone.
+float wrapLattice(float i, float per) {
+    return per > 0.0 ? i - per * floor(i / per + 0.5) : i;
+}
+// pnoise that also repeats every perT cells along y (lattice y wrapped about 0): noise that drifts along y
+// with time can start over without a jump once it has drifted a whole number of periods.
+float pnoiseT(vec2 p, float per, float perT) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float x0 = mod(i.x, per);
+    float x1 = mod(i.x + 1.0, per);
+    float y0 = wrapLattice(i.y, perT);
+    float y1 = wrapLattice(i.y + 1.0, perT);
+    float a = h21(vec2(x0, y0));
+    float b = h21(vec2(x1, y0));
+    float c = h21(vec2(x0, y1));
+    float d = h21(vec2(x1, y1));
+    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
+// vnoise repeating every per.x cells along x and per.y along y, both wrapped about 0 (0: no repeat).
+float vnoiseT(vec2 p, vec2 per) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float x0 = wrapLattice(i.x, per.x);
+    float x1 = wrapLattice(i.x + 1.0, per.x);
+    float y0 = wrapLattice(i.y, per.y);
+    float y1 = wrapLattice(i.y + 1.0, per.y);
+    float a = h21(vec2(x0, y0));
+    float b = h21(vec2(x1, y0));
+    float c = h21(vec2(x0, y1));
+    float d = h21(vec2(x1, y1));
+    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
 float fbm(vec2 p) {
     float s = 0.0;
     float a = 0.5;
@@ -58,6 +94,18 @@ float pfbm(vec2 p, float per) {
         a *= 0.5;
         p *= 2.0;
         per *= 2.0;
+    }
+    return s;
+}
+float pfbmT(vec2 p, float per, float perT) {
+    float s = 0.0;
+    float a = 0.5;
+    for (int o = 0; o < 3; ++o) {
+        s += a * pnoiseT(p, per, perT);
+        a *= 0.5;
+        p *= 2.0;
+        per *= 2.0;
+        perT *= 2.0;
     }
     return s;
 }

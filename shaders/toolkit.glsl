@@ -48,6 +48,48 @@ float hs;
 float mm;
 
 // ---------------------------------------------------------------------------
+// Effect clock. t runs from 0 to FX_TIME_WRAP seconds and starts again, so it keeps its float precision
+// through a show of any length. A pattern driven by t shows nothing of the wrap when it runs a whole
+// number of cycles per wrap: every rate reaches t through fxRate, which rounds it to that (a change far
+// below what anyone could see). Keep FX_TIME_WRAP equal to the clock's wrap on the CPU.
+const float FX_TIME_WRAP = 3600.0;
+
+// A rate in cycles (or noise cells) per second, rounded to a whole number of them per wrap.
+float fxRate(float perSecond) {
+    return floor(perSecond * FX_TIME_WRAP + 0.5) / FX_TIME_WRAP;
+}
+
+// Cycles run at that rate by effect time tt: fract() of it and sin(2 pi x) never jump at the wrap.
+float fxCycles(float perSecond, float tt) {
+    return fxRate(perSecond) * tt;
+}
+
+// The angle of something turning at w radians per second, in radians.
+float fxTurn(float w, float tt) {
+    return 6.2831853 * fxCycles(w / 6.2831853, tt);
+}
+
+// An offset drifting at `perSecond` along x that bends, very slowly, round a circle closing once per wrap:
+// for noise that drifts slowly across the slice (its lattice would need an enormous period to wrap).
+// Within minutes of the start it is the straight drift (perSecond * t, 0) to a hair.
+vec2 fxDrift(float perSecond, float tt) {
+    float a = 6.2831853 * tt / FX_TIME_WRAP;
+    return perSecond * FX_TIME_WRAP / 6.2831853 * vec2(sin(a), 1.0 - cos(a));
+}
+
+// Noise cells a time-driven noise drifts through in one wrap at that rate: the period its lattice repeats
+// with along the drift (pnoiseT, pfbmT, vnoiseT), so the drift starts over without a jump.
+float fxDriftPeriod(float perSecond) {
+    return abs(floor(perSecond * FX_TIME_WRAP + 0.5));
+}
+
+// Whole steps of a clock at that rate, counted from 0 again at every wrap: a hash of it chooses anew at
+// each step, the wrap being one of them, and the count repeats exactly from one wrap to the next.
+float fxStep(float perSecond, float tt) {
+    return mod(floor(fxCycles(perSecond, tt)), max(fxDriftPeriod(perSecond), 1.0));
+}
+
+// ---------------------------------------------------------------------------
 // Geometry
 
 float sdBox(vec2 q, vec2 b) {
@@ -100,6 +142,12 @@ float sdStar5(vec2 q, float r, float rf) {
     vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
     float h = clamp(dot(q, ba) / dot(ba, ba), 0.0, r);
     return length(q - ba * h) * sign(q.y * ba.x - q.x * ba.y);
+}
+
+// How far the five-pointed star of sdStar5 (outer radius 1) reaches in a direction `ang` radians away
+// from its first point: its points lie every 72 degrees.
+float star5Reach(float ang) {
+    return cos(abs(mod(ang + 0.6283185, 1.2566371) - 0.6283185));
 }
 
 float sdTri(vec2 q, float r) {
@@ -155,6 +203,18 @@ float sdCham(FxEdge e, float c) {
     return e.d;
 }
 
+// The chamfer of c px that the nearest convex corner can take for a line drawn `depth` px inside the
+// chamfered outline: at most half the shorter of the corner's two sides, less what the line at that depth
+// runs on past the cut. Pixels only know the corner nearer to them, so a longer cut (a large Corner Size on
+// small slices or the short sides of a star) would be drawn from one half of a side and missed from the
+// other: hard-edged gaps at the corners.
+float chamferFit(FxEdge e, float c, float depth) {
+    if (!(e.has2 && e.cvx)) return c;
+    float m = e.kp.z < 0.5 * e.kp.w ? e.kc.x : e.kc.y;
+    float run = max(depth, 0.0) * m / (1.0 + sqrt(1.0 + m * m)); // depth * tan(quarter turn)
+    return clamp(0.5 * min(e.kp.w, e.kp2.w) - run, 0.0, c);
+}
+
 float sdNotch(FxEdge e, float n) {
     if (e.has2 && e.cvx && n > 0.0) return min(e.d, max(e.d1 - n, e.d2 - n));
     return e.d;
@@ -199,6 +259,38 @@ vec2 cellAt(vec4 kp, vec3 kc, vec2 rng, float d, float depth, float phase, float
     float hi = ceil(rng.y + phase - 1e-4) - 1.0;
     if (c < lo || c > hi) return vec2(1e5, 1e5);
     return fxLocal(kp, kc, d, depth, fxKraw(kp, kc, depth) + phase - c);
+}
+
+// A rate in cycles per pattern period rounded to a whole number of cycles around the loop (at least one),
+// so a pattern running at it meets itself where the ring starts.
+float loopRate(float perPeriod, float N) {
+    float n = max(floor(N + 0.5), 1.0);
+    return max(floor(perPeriod * n + 0.5), 1.0) / n;
+}
+
+// Depth of the line a pattern deep inside measures its place on: its own depth, but never so deep that
+// the line keeps less than half its side's length. Past that (short sides, small slices, narrow tips) the
+// position along a line at the pattern's depth races towards infinity and the pattern breaks into noise.
+float patternLineDepth(vec4 kp, vec3 kc, float D) {
+    float shrink = kc.x + kc.y + kc.z;
+    return shrink > 0.0 ? min(D, 0.5 * kp.w / shrink) : D;
+}
+
+// fxDashDist, the distance to the nearest dash of a dashed band between depths lo and hi, but on short sides
+// the dashes are placed along a shallower line that keeps half the side's length (patternLineDepth): rows
+// deeper than a side is long would otherwise race into noise and scatter dashes far past the side's ends.
+float dashRowDist(FxEdge e, float lo, float hi, float phase, float h) {
+    float D = 0.5 * (lo + hi);
+    float hwid = 0.5 * (hi - lo);
+    float Dl = patternLineDepth(e.kp, e.kc, D);
+    vec2 q = fxDashPos(e.kp, e.kc, e.rng, e.d1 - (D - Dl), Dl, phase, h);
+    float r = length(vec2(q.x, max(abs(q.y) - hwid, 0.0)));
+    if (e.has2) {
+        Dl = patternLineDepth(e.kp2, e.kc2, D);
+        q = fxDashPos(e.kp2, e.kc2, e.rng2, e.d2 - (D - Dl), Dl, phase, h);
+        r = min(r, length(vec2(q.x, max(abs(q.y) - hwid, 0.0))));
+    }
+    return r;
 }
 
 float kOf(vec4 kp) {
@@ -301,22 +393,25 @@ vec3 hueOr(float h, int i) {
 // Effect blocks. All noise along the outline has a whole number of cells per
 // loop, so nothing shows a seam where the outline closes.
 
-float fireF(float k, float N, float y, float Hh, float tt, float seed) {
+// rate, phase: the flames' clock runs at `rate` per second from `phase` (time 0 at phase 0).
+float fireF(float k, float N, float y, float Hh, float rate, float phase, float seed) {
     if (y < -1.0 || y > 1.25 * Hh) return 0.0;
     float per = max(floor(2.0 * N + 0.5), 1.0);
     float sy = max(y, 0.0) / max(Hh, 1e-3);
-    float n = pfbm(vec2(2.0 * k + 7.13 * seed, 1.7 * sy - 1.9 * tt), per);
-    float w = pnoise(vec2(2.0 * k + 3.7 * seed, 0.7 * tt), per); // where the tongues are tall
+    float n = pfbmT(vec2(2.0 * k + 7.13 * seed, 1.7 * sy - fxCycles(1.9 * rate, t) - 1.9 * phase), per,
+                    fxDriftPeriod(1.9 * rate));
+    // where the tongues are tall
+    float w = pnoiseT(vec2(2.0 * k + 3.7 * seed, fxCycles(0.7 * rate, t) + 0.7 * phase), per, fxDriftPeriod(0.7 * rate));
     float f = 1.0 - sy * (1.45 - 0.6 * w) - (n - 0.32) * sy * 2.0;
     return clamp(f, 0.0, 1.0) * clamp(y + 1.0, 0.0, 1.0);
 }
 
-float fireAt(FxEdge e, float base, float Hh, float tt, float seed) {
-    float f = fireF(kOf(e.kp), e.N, e.d1 - base, Hh, tt, seed);
+float fireAt(FxEdge e, float base, float Hh, float rate, float phase, float seed) {
+    float f = fireF(kOf(e.kp), e.N, e.d1 - base, Hh, rate, phase, seed);
     if (e.has2) {
         // Both sides burn near a corner, blended by how far apart their lines are.
         float w = 0.5 + 0.5 * smoothstep(0.0, max(0.4 * Hh, 1e-3), abs(e.d1 - e.d2));
-        if (w < 0.999) f = mix(fireF(kOf(e.kp2), e.N, e.d2 - base, Hh, tt, seed), f, w);
+        if (w < 0.999) f = mix(fireF(kOf(e.kp2), e.N, e.d2 - base, Hh, rate, phase, seed), f, w);
     }
     return f;
 }
@@ -327,21 +422,25 @@ vec3 fireRamp(float v, vec3 mid, vec3 hot, vec3 deep) {
     return mix(c, vec3(1.0, 0.97, 0.88), smoothstep(0.86, 1.0, v) * uStyle.w);
 }
 
-float edgeNoise(FxEdge e, float y, float sy, float tt, float seed, float cells) {
+// The noise drifts inwards at `rate` cells per second from `phase` (along y: sy - rate * t - phase).
+float edgeNoise(FxEdge e, float y, float sy, float rate, float phase, float seed, float cells) {
     float per = max(floor(e.N * cells + 0.5), 1.0);
-    float n = pfbm(vec2(kOf(e.kp) * cells + 7.13 * seed, sy - tt), per);
+    float ty = sy - fxCycles(rate, t) - phase;
+    float perT = fxDriftPeriod(rate);
+    float n = pfbmT(vec2(kOf(e.kp) * cells + 7.13 * seed, ty), per, perT);
     if (e.has2) {
         float w = 0.5 + 0.5 * smoothstep(0.0, 0.6 * max(y, 8.0), abs(e.d1 - e.d2));
-        if (w < 0.999) n = mix(pfbm(vec2(kOf(e.kp2) * cells + 7.13 * seed, sy - tt), per), n, w);
+        if (w < 0.999) n = mix(pfbmT(vec2(kOf(e.kp2) * cells + 7.13 * seed, ty), per, perT), n, w);
     }
     return n;
 }
 
-float fogAt(FxEdge e, float base, float Hh, float tt, float seed) {
+// rate, phase: the fog's clock runs at `rate` per second from `phase`.
+float fogAt(FxEdge e, float base, float Hh, float rate, float phase, float seed) {
     float y = e.d - base;
     if (y < -2.0 || y > 1.3 * Hh) return 0.0;
     float sy = max(y, 0.0) / max(Hh, 1.0);
-    float n = edgeNoise(e, y, 2.4 * sy, 2.6 * tt, seed, 3.0);
+    float n = edgeNoise(e, y, 2.4 * sy, 2.6 * rate, 2.6 * phase, seed, 3.0);
     float r = 1.0 - abs(2.0 * n - 1.0); // ridged
     return r * exp(-2.4 * sy) * clamp(y + 2.0, 0.0, 1.0);
 }
@@ -427,34 +526,57 @@ vec2 voro(vec2 q, float s, float tt) {
     return vec2(dot(0.5 * (m1 + m2), dm / max(length(dm), 1e-6)) * s, id);
 }
 
-float ribbonSide(vec4 kp, vec3 kc, float d, float D, float A, float k, float ph2) {
-    float kk = fxKraw(kp, kc, D);
-    float pp = fxPeriodPx(kp, kc, D);
-    float a = 6.2831853 * (kk * k + ph2);
-    float a2 = 6.2831853 * (0.47 * kk * k - 0.6 * ph2) + 1.3;
+// One side's ribbon: waves per pattern period kw (main and second harmonic), phases ph in cycles.
+float ribbonSide(vec4 kp, vec3 kc, float d, float D, float A, vec2 kw, vec2 ph) {
+    float Dl = patternLineDepth(kp, kc, D);
+    float kk = fxKraw(kp, kc, Dl);
+    float pp = fxPeriodPx(kp, kc, Dl);
+    float a = 6.2831853 * (kk * kw.x + ph.x);
+    float a2 = 6.2831853 * (kk * kw.y + ph.y) + 1.3;
     float yc = D + A * (0.7 * sin(a) + 0.3 * sin(a2));
-    float slope = A * 6.2831853 * k * (0.7 * cos(a) + 0.141 * cos(a2)) / max(pp, 1.0);
+    float slope = A * 6.2831853 * (0.7 * kw.x * cos(a) + 0.3 * kw.y * cos(a2)) / max(pp, 1.0);
     return curveDist(d - yc, slope, d - D, A);
 }
 
-float ribbon(FxEdge e, float D, float A, float k, float ph2) {
-    float r = ribbonSide(e.kp, e.kc, e.d1, D, A, k, ph2);
-    // Near a corner the second side's ribbon runs on into it.
-    if (e.has2 && e.corner < D + 2.0 * A + 3.0 * SIG) r = min(r, ribbonSide(e.kp2, e.kc2, e.d2, D, A, k, ph2));
+// A ribbon around depth D, amplitude A, k waves per pattern period (rounded to whole waves per loop, so it
+// closes at the ring's start), drifting at `rate` cycles per second from phase ph0.
+float ribbon(FxEdge e, float D, float A, float k, float rate, float ph0) {
+    vec2 kw = vec2(loopRate(k, e.N), loopRate(0.47 * k, e.N));
+    vec2 ph = vec2(fxCycles(rate, t) + ph0, fxCycles(-0.6 * rate, t) - 0.6 * ph0);
+    float r = ribbonSide(e.kp, e.kc, e.d1, D, A, kw, ph);
+    if (!e.has2) return r;
+    // Near a sharp corner the second side's ribbon runs on into it, across the owning side's ribbon band
+    // only: it never leaves the slice past a convex corner nor runs on along a concave one. It is looked
+    // for as far along the owning side as its band and glow reach, which is further at sharp tips.
+    float m = max(e.kp.z < 0.5 * e.kp.w ? e.kc.x : e.kc.y, 0.0);
+    float sinT = 2.0 * m / (1.0 + m * m);
+    float cosT = (1.0 - m * m) / (1.0 + m * m);
+    float reach = m * (D + A) + (2.0 * A * max(cosT, 0.0) + A + 3.0 * SIG) / max(sinT, 1e-3);
+    if (e.corner < reach) r = min(r, max(ribbonSide(e.kp2, e.kc2, e.d2, D, A, kw, ph), abs(e.d1 - D) - A));
     return r;
 }
 
 // ---------------------------------------------------------------------------
 // Common finish
 
-// Reveal visibility of this fragment (uRev.x: 0 to 1; uRev.y: mode).
+// Reveal visibility of this fragment (uRev.x: 0 to 1; uRev.y: mode). The soft edge's front runs from just
+// before the start at reveal 0 to just past the end at 1, so the frame appears from nothing and is whole,
+// corners included, the moment the fader reaches the top: no jump at either end of its travel.
 float revealVis(FxEdge e, float xx) {
     if (uRev.x >= 0.9999) return 1.0;
     int mode = int(uRev.y + 0.5);
-    if (mode == 0) return clamp((uRev.x - xx) * e.L / 6.0 + 0.5, 0.0, 1.0); // drawn along, 6 px soft edge
+    if (mode == 0) {
+        // Drawn along the outline with a 6 px soft edge.
+        float L = max(e.L, 1.0);
+        return clamp((uRev.x * (1.0 + 6.0 / L) - 3.0 / L - xx) * L / 6.0 + 0.5, 0.0, 1.0);
+    }
     if (mode == 1) {
-        float f = e.kc.z != 0.0 ? 1.0 : abs(e.kp.z / max(e.kp.w, 1.0) - 0.5) * 2.0;
-        return clamp((uRev.x - f) * max(e.kp.w, 1.0) / 12.0 + 0.5, 0.0, 1.0); // sides grow from their middles
+        // Every side grows from its middle towards its corners with a 6 px soft edge; corner arcs, at the
+        // very ends of their sides, fade in over the last 3 % of the fader.
+        if (e.kc.z != 0.0) return clamp((uRev.x - 0.97) / 0.03, 0.0, 1.0);
+        float L = max(e.kp.w, 1.0);
+        float f = min(abs(e.kp.z / L - 0.5) * 2.0, 1.0); // glow past a side's end shows with the end
+        return clamp((uRev.x * (1.0 + 12.0 / L) - 6.0 / L - f) * L / 12.0 + 0.5, 0.0, 1.0);
     }
     return uRev.x;
 }
@@ -462,8 +584,8 @@ float revealVis(FxEdge e, float xx) {
 // Per unit: a random 80 % drop in about 7 % of the 1/17 s steps, plus a fast
 // 15 % shimmer; exactly 1 at flicker 0.
 float flickerAt(float unit, float tt) {
-    return 1.0 - uMot.z * (0.8 * step(0.93, h21(vec2(3.1 * unit + 1.0, floor(17.0 * tt)))) +
-                           0.15 * (0.5 + 0.5 * sin(47.0 * tt + 2.3 * unit)));
+    return 1.0 - uMot.z * (0.8 * step(0.93, h21(vec2(3.1 * unit + 1.0, fxStep(17.0, tt)))) +
+                           0.15 * (0.5 + 0.5 * sin(fxTurn(47.0, tt) + 2.3 * unit)));
 }
 
 // Output colour from the accumulators: premultiplied, alpha never below the

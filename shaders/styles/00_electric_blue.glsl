@@ -4,12 +4,13 @@
 void style00(FxEdge e) {
     float base = ins + hw;
     float Hb = H * (0.8 + 0.3 * E);
-    float te = t * (0.7 + 0.5 * E);
+    float rate = 0.7 + 0.5 * E;     // the storm's clock
+    float te = mod(fxCycles(rate, t), max(fxDriftPeriod(rate), 1.0)); // whole bolt strikes per wrap of t
 
     line(e, ins + 0.6 * hw, 0.6 * hw, c2, 0.8);
 
-    float fg = fogAt(e, base, 1.6 * Hb, te, 3.0);
-    float fg2 = fogAt(e, base, Hb, 1.3 * te + 7.0, 11.0);
+    float fg = fogAt(e, base, 1.6 * Hb, rate, 0.0, 3.0);
+    float fg2 = fogAt(e, base, Hb, 1.3 * rate, 7.0, 11.0);
     float body = 0.8 * smoothstep(0.3, 0.85, fg) + 0.5 * smoothstep(0.4, 0.9, fg2);
     float fil = smoothstep(0.8, 0.97, max(fg, fg2));
     fillc(0.75 * min(body, 1.0), mix(c1, c2, 0.7 * fil));

@@ -3,7 +3,7 @@
 // Reads the edge record, the common quantities and the style number st; the flame noise is seeded by st, so the three differ.
 void style01(FxEdge e) {
     float Hf = H * (0.75 + 0.35 * E);
-    float te = t * (0.6 + 0.6 * E);
+    float rate = 0.6 + 0.6 * E; // the flames' clock
     vec3 mid = c0;
     vec3 hot = c1;
     vec3 deep = c2;
@@ -18,12 +18,12 @@ void style01(FxEdge e) {
 
     // The second side's flames follow its endless line, so beyond a convex corner they would burn
     // outside the slice as spikes along the extended sides; the true depth cuts them at the flame base.
-    float f = fireAt(e, ins, Hf, te, float(st)) * clamp(e.d - ins + 1.0, 0.0, 1.0);
+    float f = fireAt(e, ins, Hf, rate, 0.0, float(st)) * clamp(e.d - ins + 1.0, 0.0, 1.0);
     float a = smoothstep(0.05, 0.5, f);
 
     if (st == 9) {
         float y = e.d - ins;
-        float sm = edgeNoise(e, y, 1.3 * y / max(Hf, 1.0), 0.8 * te, 9.0, 1.5);
+        float sm = edgeNoise(e, y, 1.3 * y / max(Hf, 1.0), 0.8 * rate, 0.0, 9.0, 1.5);
         // Smoke stays inside the frame line, cut softly like the flame base; ungated it would fill
         // the band's outer margin and end there in a hard edge.
         float wisp = 0.6 * smoothstep(0.55, 0.85, sm) * exp(-max(y, 0.0) / max(1.4 * Hf, 1.0)) * clamp(y + 1.0, 0.0, 1.0);

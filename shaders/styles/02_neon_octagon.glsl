@@ -6,8 +6,9 @@ void style02(FxEdge e) {
 
     float cc = max(C, 0.8 * hm);
     float Da = ins + 1.6 * u;
-    neon(abs(sdCham(e, cc) - Da), 1.2 * hw, c0, 1.0);
-    neon(abs(sdCham(e, 0.9 * cc) - (Da + 1.2 * u)), 0.55 * hw, c2, 0.6);
+    // The chamfers only as large as the corner's sides allow.
+    neon(abs(sdCham(e, chamferFit(e, cc, Da)) - Da), 1.2 * hw, c0, 1.0);
+    neon(abs(sdCham(e, chamferFit(e, 0.9 * cc, Da + 1.2 * u)) - (Da + 1.2 * u)), 0.55 * hw, c2, 0.6);
 
     // Connectors cross from the frame to the tube at a fixed distance from each corner.
     float ca = cAlong(e, Da);

@@ -6,7 +6,7 @@ void style06(FxEdge e) {
 
     float D1 = ins + 2.4 * u;
     float cc = max(0.5 * C, 2.0 * u);
-    neon(abs(sdCham(e, cc) - D1), 0.9 * hw, c1, 0.8);
+    neon(abs(sdCham(e, chamferFit(e, cc, D1)) - D1), 0.9 * hw, c1, 0.8);
 
     float ca = cAlong(e, D1);
     shape(sdBox(vec2(ca - 1.6 * cc, e.d - (ins + 1.25 * u)), vec2(0.8 * hw, u)), c0, 0.6);

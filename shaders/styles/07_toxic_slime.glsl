@@ -5,7 +5,7 @@
 void style07(FxEdge e) {
     float bw = 2.0 * u * uSz.y;
     float y = e.d - ins;
-    float wob = edgeNoise(e, y, 0.12 * t, 0.0, 2.0, 1.6);
+    float wob = edgeNoise(e, y, 0.0, -0.12, 0.0, 2.0, 1.6);
     float sdS = max(y - bw * (0.65 + 0.7 * wob), -y - 2.0);
 
     float Dd = ins + 0.6 * bw;
@@ -26,7 +26,7 @@ void style07(FxEdge e) {
             float c = loopCell(cn, e.N);
             vec2 q = cellAt(kp, kc, rng, dl, Dd, 0.0, cn);
             if (q.x > 9e4 || h11(1.37 * c + 5.0) < 0.18) continue;
-            float dlen = H * (0.2 + 0.55 * h11(2.9 * c + 1.0)) * (0.7 + 0.3 * sin(0.6 * t * (0.5 + h11(7.1 * c)) + c));
+            float dlen = H * (0.2 + 0.55 * h11(2.9 * c + 1.0)) * (0.7 + 0.3 * sin(fxTurn(0.6 * (0.5 + h11(7.1 * c)), t) + c));
             float r = u * (0.9 + 0.8 * h11(4.3 * c + 2.0)) * uSz.y;
             // Below the lowest point a falling drop can reach, this drip adds nothing.
             if (q.y > dlen + 0.7 * H + 3.0 * r) continue;
@@ -35,7 +35,7 @@ void style07(FxEdge e) {
             float dd = length(vec2(q.x, q.y - yy)) - r * (1.0 - 0.45 * yy / max(dlen, 1.0));
             dd = min(dd, length(q - vec2(0.0, dlen)) - 0.95 * r);
             if (h11(6.7 * c) > 0.55) {
-                float fp = fract(0.25 * t * (0.6 + h11(9.1 * c)) + h11(3.3 * c));
+                float fp = fract(fxCycles(0.25 * (0.6 + h11(9.1 * c)), t) + h11(3.3 * c));
                 dd = min(dd, length(q - vec2(0.0, dlen + r + 0.6 * H * fp * fp)) - 0.6 * r * (1.0 - fp));
             }
             sdS = smin(sdS, dd, 1.2 * r);

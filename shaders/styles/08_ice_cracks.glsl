@@ -8,7 +8,7 @@ void style08(FxEdge e) {
     float y = e.d - base;
     float Hb = H * (0.8 + 0.3 * E);
 
-    float fg = fogAt(e, base, 0.7 * Hb, 0.6 * t, 21.0);
+    float fg = fogAt(e, base, 0.7 * Hb, 0.6, 0.0, 21.0);
     fillc(0.55 * smoothstep(0.5, 0.95, fg), c1);
     gG += 0.6 * c1 * smoothstep(0.4, 1.0, fg);
 
@@ -17,7 +17,7 @@ void style08(FxEdge e) {
         vec2 w = p + vec2(vnoise(p / (4.0 * u)), vnoise(p / (4.0 * u) + 9.0)) * 2.5 * u;
         vec2 vr = voro(w, 4.5 * u * uSz.y, 0.0);
         float mask = smoothstep(0.35, 0.6, vnoise(w / (9.0 * u) + 3.0 * vr.y) + 0.5 * fall);
-        float pulse = 0.7 + 0.3 * sin(2.5 * t + 6.2831853 * vr.y + 20.0 * x);
+        float pulse = 0.7 + 0.3 * sin(fxTurn(2.5, t) + 6.2831853 * vr.y + 20.0 * x);
         neon(vr.x, hw * (0.2 + 0.55 * fall), mix(c1, c0, fall) * pulse * mask, 0.6 * fall * mask);
     }
 }

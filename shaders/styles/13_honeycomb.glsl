@@ -10,7 +10,7 @@ void style13(FxEdge e) {
         float R = 4.2 * u * uSz.y;
         vec4 hc = hexCell(p / R);
         float ed = (0.5 - hexDist(hc.xy)) * R;
-        float lit = 0.45 + 0.55 * step(0.6, h21(hc.zw + floor(1.4 * t)));
+        float lit = 0.45 + 0.55 * step(0.6, h21(hc.zw + fxStep(1.4, t)));
         neon(ed, 0.75 * hw, mix(c1, c0, lit) * fall, 0.5 * fall * lit);
         fillc(0.12 * lit * fall, c1);
         shape(length(hc.xy * R) - 0.12 * u, c2 * lit * fall, 0.3);

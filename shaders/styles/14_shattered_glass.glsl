@@ -5,8 +5,8 @@ void style14(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.6 * hw, c1, 0.7);
     markBase();
 
-    float cyc = floor(0.2 * t);
-    float sp = clamp(3.0 * fract(0.2 * t), 0.0, 1.0);
+    float cyc = fxStep(0.2, t);
+    float sp = clamp(3.0 * fract(fxCycles(0.2, t)), 0.0, 1.0);
 
     vec2 ic = vec2(ub.z * (-0.3 + 0.4 * h11(cyc + 0.01 * ub.x)),
                    ub.w * (-0.2 + 0.4 * h11(1.7 * cyc + 0.01 * ub.y)));

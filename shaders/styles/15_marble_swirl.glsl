@@ -7,12 +7,12 @@ void style15(FxEdge e) {
     float r = length(q);
     float a = angleOf(q);
 
-    float tw = 2.4 / (r + 0.3) + 0.35 * t;
-    float n = fbm(1.6 * q + vec2(0.05 * t, 0.0));
+    float tw = 2.4 / (r + 0.3); // the twist, turning at 0.35 radians per second
+    float n = fbm(1.6 * q + fxDrift(0.05, t));
 
     // Integer angular frequencies keep the veins continuous across the atan seam.
-    float v = sin(4.0 * (a + tw) + 5.0 * n + 3.0 * r);
-    float vf = sin(9.0 * (a + 1.15 * tw) + 7.0 * n);
+    float v = sin(4.0 * (a + tw) + fxTurn(4.0 * 0.35, t) + 5.0 * n + 3.0 * r);
+    float vf = sin(9.0 * (a + 1.15 * tw) + fxTurn(9.0 * 1.15 * 0.35, t) + 7.0 * n);
 
     float s = smoothstep(0.35, 0.65, v);
     float sf = smoothstep(0.6, 0.85, vf) * (1.0 - s);

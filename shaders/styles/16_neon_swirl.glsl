@@ -6,12 +6,11 @@ void style16(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.7 * hw, c0, 0.8);
 
     float Hr = H * (0.6 + 0.3 * E);
-    float te = 0.35 * t;
 
-    // Centre depth, amplitude, waves per pattern period, phase.
-    float r1 = ribbon(e, ins + 0.35 * Hr, 0.28 * Hr, 0.5, te);
-    float r2 = ribbon(e, ins + 0.55 * Hr, 0.35 * Hr, 0.37, 0.3 - 0.8 * te);
-    float r3 = ribbon(e, ins + 0.2 * Hr, 0.18 * Hr, 0.8, 1.3 * te + 0.6);
+    // Centre depth, amplitude, waves per pattern period, drift in cycles per second and its start.
+    float r1 = ribbon(e, ins + 0.35 * Hr, 0.28 * Hr, 0.5, 0.35, 0.0);
+    float r2 = ribbon(e, ins + 0.55 * Hr, 0.35 * Hr, 0.37, -0.8 * 0.35, 0.3);
+    float r3 = ribbon(e, ins + 0.2 * Hr, 0.18 * Hr, 0.8, 1.3 * 0.35, 0.6);
 
     neon(r1, 1.3 * hw, c0, 1.0);
     neon(r2, hw, c1, 0.9);

@@ -10,7 +10,7 @@ void style17(FxEdge e) {
 
     float r = length(lp);
     float a = angleOf(lp);
-    float R = 0.5 * hm * (1.0 + 0.04 * sin(3.0 * t));
+    float R = 0.5 * hm * (1.0 + 0.04 * sin(fxTurn(3.0, t)));
 
     neon(abs(r - R), 1.5 * hw, c0, 1.2);
     neon(abs(r - 0.93 * R), 0.45 * hw, c2, 0.4);
@@ -26,7 +26,7 @@ void style17(FxEdge e) {
             float along = dot(lp, dv);
             float across = dot(lp, vec2(-dv.y, dv.x));
 
-            float f = fract(t * (0.12 + 0.3 * h11(7.7 * k)) + h11(3.9 * k));
+            float f = fract(fxCycles(0.12 + 0.3 * h11(7.7 * k), t) + h11(3.9 * k));
             float r0 = R + 0.6 * u + 1.1 * f * max(ub.z, ub.w);
             float len = u * (0.8 + 3.5 * h11(2.2 * k)) * (1.0 - 0.7 * f);
 

@@ -19,7 +19,7 @@ void style20(FxEdge e) {
         d = min(d, sdSeg(q, vec2(0.43 * Cs, 0.12 * Cs), vec2(1.05 * Cs, 0.06 * Cs)));
 
         float leaf = length((q - vec2(0.95 * Cs, 0.44 * Cs)) * vec2(0.55, 1.6)) - 0.1 * Cs;
-        float shine = 0.75 + 0.25 * sin(1.5 * t + 0.05 * q.x);
+        float shine = 0.75 + 0.25 * sin(fxTurn(1.5, t) + 0.05 * q.x);
 
         neon(d, hw, mix(c0, c1, 0.3) * shine, 0.9);
         shape(leaf, c0 * shine, 0.6);

@@ -10,7 +10,7 @@ void style21(FxEdge e) {
 
     float a = angleOf(lp);
     float i0 = floor((a / 6.2831853 + 0.5) * s21_SLOTS);
-    float tq = floor(12.0 * t);
+    float tq = fxStep(12.0, t);
 
     for (int j = -1; j <= 1; ++j) {
         float i = mod(i0 + float(j), s21_SLOTS);

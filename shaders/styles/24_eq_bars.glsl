@@ -15,7 +15,7 @@ void style24(FxEdge e) {
     float b = floor(q.x / bw);
     float fx = q.x - (b + 0.5) * bw;
 
-    float lv = 0.1 + 0.9 * pow(vnoise(vec2(0.61 * b + 0.01 * ub.x, 2.6 * t)), 1.5);
+    float lv = 0.1 + 0.9 * pow(vnoiseT(vec2(0.61 * b + 0.01 * ub.x, fxCycles(2.6, t)), vec2(0.0, fxDriftPeriod(2.6))), 1.5);
     if (uFx.z > 0.0 && uFx.w > 0.5) {
         // mod already folds bars outside the box into 0..31; the clamp only guards float rounding, since an
         // out-of-range uniform array index is undefined.

@@ -6,7 +6,7 @@ void style25(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.7 * hw, c0, 0.9);
 
     float D1 = ins + 2.6 * u;
-    neon(abs(sdCham(e, 0.3 * C) - D1), 0.6 * hw, c1, 0.6);
+    neon(abs(sdCham(e, chamferFit(e, 0.3 * C, D1)) - D1), 0.6 * hw, c1, 0.6);
 
     if (e.has2 && e.cvx) {
         vec2 cc = vec2(e.d1, e.d2) - vec2(ins + 1.8 * u, ins + 1.8 * u);

@@ -6,7 +6,7 @@ void style26(FxEdge e) {
     float y = e.d - ins;
     vec2 g = p / max(H, 8.0);
 
-    float n = fbm(1.4 * g + vec2(0.02 * t, 0.0));
+    float n = fbm(1.4 * g + fxDrift(0.02, t));
     float nf = fbm(p / (2.0 * u) + 5.0);
 
     float edge = H * (0.25 + 0.95 * n) + (nf - 0.5) * 2.5 * u;

@@ -14,7 +14,7 @@ void style29(FxEdge e) {
         vec2 q = vec2(xx - (i + 0.5) * P, lq.y);
         bool up = mod(i, 2.0) < 1.0;
         if (!up) q.y = -q.y;
-        float s = 0.86 * r * (1.0 + 0.03 * sin(2.0 * t + i));
+        float s = 0.86 * r * (1.0 + 0.03 * sin(fxTurn(2.0, t) + i));
         float sd = sdTri(q + vec2(0.0, 0.12 * s), s);
         neon(abs(sd), 1.2 * hw, up ? c1 : c0, 1.0);
         neon(abs(sd + 1.4 * u), 0.5 * hw, c2, 0.4); // inner outline

@@ -1,10 +1,12 @@
 // Clocks, reveal, colours, spectrum hold and uniform values of the style program.
 #include "render/style_uniforms.h"
+#include "shaders/shader_sources.h"
 #include "shaders/style_presets.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -58,6 +60,34 @@ TEST(StyleClocks, EffectTimeAndColourPhase) {
     fx::advanceClocks(s, in);
     EXPECT_NEAR(s.colourPhase, 63.998f, 1e-4f);
     EXPECT_NEAR(s.effectTime, 0.04f, 1e-6f);
+}
+
+// A show of 12 hours at 60 frames a second and "Animation Speed" 4: at
+// 11 h 59 min the effect time is still exact (the elapsed time modulo the
+// wrap), and the step to the neighbouring frame is the frame's step, as
+// finely as a float near the wrap resolves it.
+TEST(StyleClocks, EffectTimeStaysExactThroughTwelveHours) {
+    fx::AnimationState s;
+    fx::StyleInputs in = frame(1.0f / 60.0f);
+    in.animationSpeed = 4.0f;
+    const double step = static_cast<double>(in.dt) * 4.0;
+    const long frames = (11L * 3600 + 59 * 60) * 60;
+    for (long i = 0; i < frames; ++i) fx::advanceClocks(s, in);
+    const double exact = std::fmod(static_cast<double>(frames) * step, fx::kEffectTimeWrap);
+    const float now = fx::styleUniforms(s, in, fx::stylePresets[0], 1.0f, 1.0f).mot[1];
+    EXPECT_NEAR(now, exact, 1e-3);
+    fx::advanceClocks(s, in);
+    const float next = fx::styleUniforms(s, in, fx::stylePresets[0], 1.0f, 1.0f).mot[1];
+    EXPECT_NEAR(next - now, step, 2.5e-4) << "the neighbouring frame";
+    EXPECT_GE(now, 0.0f);
+    EXPECT_LT(now, fx::kEffectTimeWrap);
+}
+
+// The shaders make every pattern whole per wrap of effect time, for the wrap
+// the clock has here.
+TEST(StyleClocks, ShadersKnowWhereEffectTimeWraps) {
+    static_assert(fx::kEffectTimeWrap == 3600.0, "keep the text below in step");
+    EXPECT_NE(std::string(fx::shaders::toolkit()).find("const float FX_TIME_WRAP = 3600.0;"), std::string::npos);
 }
 
 TEST(StyleClocks, IntroGrowsTheRevealAfterARestart) {

@@ -7,11 +7,9 @@
 #include <cmath>
 #include <limits>
 #include <thread>
-#if defined(__linux__)
-#include <filesystem>
-#endif
 
 #include "band_test_util.h"
+#include "thread_test_util.h"
 
 namespace fx {
 namespace {
@@ -307,17 +305,12 @@ TEST(CellGrid, TablesAreTheSameForAnyWorkerCount) {
 
 #if defined(__linux__)
 TEST(CellGrid, NoWorkerThreadOutlivesTheBuild) {
-    auto threads = [] {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-        return n;
-    };
-    const size_t before = threads();
+    const size_t before = test::threadCount();
     SliceGeom g;
     g.setGridWorkers(8);
     buildAll(g, {wiggly(500, 400, 200, 800)}, 30.0f, 12.0f);
     ASSERT_EQ(g.lastGridWorkers(), 8);
-    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(test::threadCount(), before);
 }
 #endif
 

@@ -4,17 +4,24 @@
 #include "gl_test_support.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <thread>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "render/slice_geom_gpu.h"
+#include "../geometry/thread_test_util.h"
 #include "shaders/shader_sources.h"
 #include "slices/slice_set.h"
 
 namespace {
 
 using fx::gl;
+using fx::test::Gate;
 using fx::test::glInteger;
 
 // Every GL upload, counted through the entry-point table.
@@ -74,6 +81,49 @@ fx::SliceSet wigglySet(uint32_t generation, float height) {
     return set;
 }
 
+// The reach key of a request's reaches.
+std::string reachKeyOf(float inner, float outer) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%.2f|%.2f", double(fx::quantiseReach(inner)),
+                  double(fx::quantiseReach(outer)));
+    return key;
+}
+
+// Everything a frame would draw from, read back from the GL objects, against
+// the CPU copies of the set on show.
+void expectGpuHolds(const fx::SliceGeomGpu& geom, const char* what) {
+    const fx::SliceGeom& g = geom.geometry();
+    const auto edge = fx::test::readTextureFloats(geom.edgeTable().id, GL_RGBA, 4, 256, 512);
+    EXPECT_TRUE(std::equal(g.edgeTableData().begin(), g.edgeTableData().end(), edge.begin())) << what;
+    EXPECT_EQ(fx::test::readTextureFloats(geom.gridTable().id, GL_RGBA, 4, 256, 8), g.gridTable()) << what;
+    // Cell and list textures are kept between uploads while large enough:
+    // the tables fill their first rows, the last of them zero-padded.
+    const auto cells =
+        fx::test::readTextureFloats(geom.cellTable().id, GL_RG, 2, 2048, geom.cellTable().height);
+    const size_t cellRows = std::max<size_t>(1, (g.cellTable().size() / 2 + 2047) / 2048);
+    EXPECT_GE(size_t(geom.cellTable().height), cellRows) << what;
+    EXPECT_TRUE(std::equal(g.cellTable().begin(), g.cellTable().end(), cells.begin())) << what;
+    EXPECT_TRUE(std::all_of(cells.begin() + std::ptrdiff_t(g.cellTable().size()),
+                            cells.begin() + std::ptrdiff_t(cellRows * 4096),
+                            [](float v) { return v == 0.0f; }))
+        << what << ": the last cell row is zero-padded";
+    const auto list =
+        fx::test::readTextureFloats(geom.listTable().id, GL_RED, 1, 2048, geom.listTable().height);
+    const size_t listRows = std::max<size_t>(1, (g.listTable().size() + 2047) / 2048);
+    EXPECT_GE(size_t(geom.listTable().height), listRows) << what;
+    EXPECT_TRUE(std::equal(g.listTable().begin(), g.listTable().end(), list.begin())) << what;
+    EXPECT_TRUE(std::all_of(list.begin() + std::ptrdiff_t(g.listTable().size()),
+                            list.begin() + std::ptrdiff_t(listRows * 2048),
+                            [](float v) { return v == 0.0f; }))
+        << what << ": the last list row is zero-padded";
+    ASSERT_EQ(geom.bandInstances().instanceCount, int64_t(g.bandInstanceCount())) << what;
+    std::vector<float> instances(g.bandInstances().size(), -1.0f);
+    gl.bindBuffer(GL_ARRAY_BUFFER, geom.bandInstances().vbo);
+    gl.getBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances.size() * sizeof(float)), instances.data());
+    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
+    EXPECT_EQ(instances, g.bandInstances()) << what;
+}
+
 class SliceGeomGpu : public fx::test::GlFixture {
 protected:
     void SetUp() override {
@@ -103,6 +153,24 @@ protected:
         const bool any = geom.updateGeometry(request, set);
         if (rebuilt) *rebuilt = any;
         return UploadCount::total();
+    }
+
+    // The crowded contour on show at reaches of 12, then a build for an inner
+    // reach of 40 started on the worker and held at its start by `gate`.
+    std::shared_ptr<const fx::SliceSet> showThenHoldABuild(Gate& gate) {
+        auto wiggle = std::make_shared<fx::SliceSet>(wigglySet(9, 240));
+        request.innerReach = request.outerReach = 12.0f;
+        update(wiggle);
+        EXPECT_EQ(geom.counters().backgroundBuilds, 0) << "the first set is built in the frame";
+        EXPECT_EQ(geom.geometry().complexUnitCount(), 1);
+        geom.setBeforeBackgroundBuild([&gate] { gate.hold(); });
+        request.innerReach = 40.0f;
+        bool rebuilt = true;
+        EXPECT_EQ(update(wiggle, &rebuilt), 0) << "nothing goes up while the build runs";
+        EXPECT_FALSE(rebuilt);
+        EXPECT_EQ(geom.counters().backgroundBuilds, 1);
+        EXPECT_TRUE(gate.waitArrived(1));
+        return wiggle;
     }
 
     fx::SliceGeomGpu geom;
@@ -182,27 +250,38 @@ TEST_F(SliceGeomGpu, TablesHoldTheCpuCopiesInTheirSizes) {
     EXPECT_TRUE(std::all_of(grid.begin(), grid.end(), [](float v) { return v == 0.0f; }));
     EXPECT_EQ(geom.bandInstances().instanceCount, 4);
 
-    // A complex unit: grid tables go up; a later build without one uploads
-    // once more (to clear them), then the uploads stop.
+    // A complex unit: its band stage runs on the worker, the rectangle stays
+    // on show until the next update after it ended; then the grid tables go
+    // up. A later build without one uploads once more (to clear them), then
+    // the uploads stop.
     auto wiggle = std::make_shared<fx::SliceSet>(wigglySet(9, 240));
+    update(wiggle);
+    EXPECT_EQ(geom.counters().backgroundBuilds, 1);
+    EXPECT_EQ(g.primitives().size(), 4u) << "the rectangle is still on show";
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
     update(wiggle);
     ASSERT_EQ(g.complexUnitCount(), 1);
     EXPECT_EQ(geom.counters().gridTableUploads, 2);
-    const size_t cellCount = g.cellTable().size() / 2;
-    EXPECT_EQ(size_t(geom.cellTable().height), (cellCount + 2047) / 2048);
-    const auto gridNow = fx::test::readTextureFloats(geom.gridTable().id, GL_RGBA, 4, 256, 8);
-    EXPECT_EQ(gridNow, g.gridTable());
-    const auto list = fx::test::readTextureFloats(geom.listTable().id, GL_RED, 1, 2048, geom.listTable().height);
-    EXPECT_TRUE(std::equal(g.listTable().begin(), g.listTable().end(), list.begin()));
-    EXPECT_TRUE(std::all_of(list.begin() + std::ptrdiff_t(g.listTable().size()), list.end(),
-                            [](float v) { return v == 0.0f; }));
+    // Made with room to grow by half; filled from the first row.
+    const size_t cellRows = (g.cellTable().size() / 2 + 2047) / 2048;
+    EXPECT_EQ(size_t(geom.cellTable().height), cellRows + cellRows / 2);
+    expectGpuHolds(geom, "a complex unit");
+    // The next reach step fits the textures made: only sub-images go up.
+    request.innerReach = request.outerReach = 28.8f;
+    update(wiggle);
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
+    update(wiggle);
+    EXPECT_EQ(UploadCount::texImage, 0) << "no table remade";
+    EXPECT_GT(UploadCount::texSubImage, 0);
+    expectGpuHolds(geom, "the next reach step");
+    request.innerReach = request.outerReach = 26.6f;
 
     update(rect);
-    EXPECT_EQ(geom.counters().gridTableUploads, 3);
+    EXPECT_EQ(geom.counters().gridTableUploads, 4);
     request.innerReach = 60.0f;
     update(rect);
-    EXPECT_EQ(geom.counters().bandBuilds, 4);
-    EXPECT_EQ(geom.counters().gridTableUploads, 3);
+    EXPECT_EQ(geom.counters().bandBuilds, 5);
+    EXPECT_EQ(geom.counters().gridTableUploads, 4);
 }
 
 // A stand-in for the style program: the real band vertex shader and a flat
@@ -252,6 +331,144 @@ TEST_F(SliceGeomGpu, DrawBandsCoversTheOutlineAndUploadsTheUnitTableOnce) {
     gl.activeTexture(GL_TEXTURE0);
     target.release();
     program.release();
+}
+
+// A band stage that may build cell grids runs on the worker once a set is on
+// show. Until it has ended, every frame finds the old set whole in the GL
+// objects and nothing is uploaded; the one update that takes the new set
+// uploads all of it before anything can draw.
+TEST_F(SliceGeomGpu, BackgroundBuildsSwapWholeSetsIntoTheTables) {
+    Gate gate;
+    const auto wiggle = showThenHoldABuild(gate);
+    const fx::SliceGeom& g = geom.geometry();
+    const std::vector<float> oldLists = g.listTable(), oldInstances = g.bandInstances();
+    const std::string oldReach = geom.reachKey();
+    bool rebuilt = true;
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_TRUE(geom.buildRunning());
+        EXPECT_EQ(update(wiggle, &rebuilt), 0) << "frame " << frame << " while the build runs";
+        EXPECT_FALSE(rebuilt);
+        EXPECT_EQ(geom.reachKey(), oldReach);
+        expectGpuHolds(geom, "the old set while the new one is built");
+    }
+    gate.open();
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
+    EXPECT_GT(update(wiggle, &rebuilt), 0);
+    EXPECT_TRUE(rebuilt);
+    EXPECT_NE(geom.reachKey(), oldReach);
+    EXPECT_NE(g.listTable(), oldLists) << "the reach change must show in the tables";
+    EXPECT_NE(g.bandInstances(), oldInstances);
+    expectGpuHolds(geom, "the new set, all uploaded in one update");
+    EXPECT_EQ(geom.counters().setsShown, 2);
+    EXPECT_EQ(update(wiggle), 0) << "and nothing more afterwards";
+}
+
+// Requests that arrive while a build runs queue nothing: a build that no
+// longer matches is cancelled and dropped, the requests in between are never
+// built, and the newest is built next and shown.
+TEST_F(SliceGeomGpu, NewerRequestsSupersedeARunningBuild) {
+    Gate gate;
+    const auto wiggle = showThenHoldABuild(gate);
+    for (float reach : {60.0f, 90.0f, 140.0f}) {
+        request.innerReach = reach;
+        EXPECT_EQ(update(wiggle), 0) << reach;
+    }
+    request.periodPx = 31.0f; // a new period meanwhile reaches the set on show at once
+    EXPECT_GT(update(wiggle), 0);
+    EXPECT_EQ(geom.periodKey(), "31.000|0");
+    EXPECT_EQ(geom.counters().backgroundBuilds, 1);
+    gate.open();
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
+    update(wiggle); // drops the cancelled build, starts the newest
+    EXPECT_EQ(geom.counters().droppedBuilds, 1);
+    EXPECT_EQ(geom.counters().backgroundBuilds, 2);
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
+    update(wiggle);
+    EXPECT_EQ(gate.arrived(), 2) << "the reaches in between were never built";
+    EXPECT_EQ(geom.counters().setsShown, 2);
+    EXPECT_EQ(geom.reachKey(), reachKeyOf(140.0f, 12.0f));
+    EXPECT_EQ(geom.periodKey(), "31.000|0");
+    expectGpuHolds(geom, "the newest set");
+}
+
+// A build that ended before the request moved on was the newest when it
+// did: it goes on show, and the new request is built after it.
+TEST_F(SliceGeomGpu, ABuildThatEndedBeforeTheNextRequestIsShown) {
+    auto wiggle = std::make_shared<fx::SliceSet>(wigglySet(9, 240));
+    request.innerReach = request.outerReach = 12.0f;
+    update(wiggle);
+    request.innerReach = 40.0f;
+    update(wiggle);
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
+    const std::string ended = reachKeyOf(40.0f, 12.0f);
+    request.innerReach = 60.0f;
+    EXPECT_GT(update(wiggle), 0) << "the ended build is uploaded";
+    EXPECT_EQ(geom.reachKey(), ended);
+    EXPECT_EQ(geom.counters().droppedBuilds, 0);
+    EXPECT_EQ(geom.counters().backgroundBuilds, 2) << "and the next one started in the same update";
+    expectGpuHolds(geom, "the ended build");
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
+    update(wiggle);
+    EXPECT_EQ(geom.reachKey(), reachKeyOf(60.0f, 12.0f));
+    EXPECT_EQ(geom.counters().setsShown, 3);
+}
+
+// Teardown while a build runs: the build is cancelled, waited for (briefly),
+// and everything GL is released; the geometry can be set up again.
+TEST_F(SliceGeomGpu, TeardownWhileABuildRuns) {
+#if defined(__linux__)
+    const size_t before = fx::test::threadCount();
+#endif
+    Gate gate;
+    const auto wiggle = showThenHoldABuild(gate);
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.open();
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    geom.releaseGpu();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    opener.join();
+    EXPECT_LT(seconds, 2.0) << "the cancelled build stopped at its first check";
+    EXPECT_FALSE(geom.buildRunning());
+    EXPECT_TRUE(geom.geometry().primitives().empty());
+#if defined(__linux__)
+    EXPECT_EQ(fx::test::threadCount(), before) << "no worker thread outlives the teardown";
+#endif
+    ASSERT_TRUE(geom.initGpu());
+    geom.setBeforeBackgroundBuild(nullptr);
+    update(wiggle);
+    EXPECT_EQ(geom.geometry().complexUnitCount(), 1) << "set up again, the first set is built in the frame";
+    expectGpuHolds(geom, "after a new set-up");
+}
+
+// A band stage that fails on the worker (out of memory, say) leaves the set
+// on show as it was and is not retried frame after frame while the same
+// bands are wanted; the next different request is built again.
+TEST_F(SliceGeomGpu, AFailedBackgroundBuildIsNotRetriedWhileStillWanted) {
+    auto wiggle = std::make_shared<fx::SliceSet>(wigglySet(9, 240));
+    request.innerReach = request.outerReach = 12.0f;
+    update(wiggle);
+    const std::string shownReach = geom.reachKey();
+    std::atomic<bool> fail{true};
+    geom.setBeforeBackgroundBuild([&] {
+        if (fail) throw std::bad_alloc();
+    });
+    request.innerReach = 40.0f;
+    update(wiggle);
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(update(wiggle), 0) << frame;
+    EXPECT_EQ(geom.counters().backgroundBuilds, 1);
+    EXPECT_EQ(geom.counters().droppedBuilds, 1);
+    EXPECT_EQ(geom.reachKey(), shownReach);
+    expectGpuHolds(geom, "the set on show after a failed build");
+    fail = false;
+    request.innerReach = 60.0f;
+    update(wiggle);
+    EXPECT_EQ(geom.counters().backgroundBuilds, 2);
+    ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
+    EXPECT_GT(update(wiggle), 0);
+    EXPECT_NE(geom.reachKey(), shownReach);
 }
 
 } // namespace

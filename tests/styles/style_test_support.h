@@ -57,6 +57,20 @@ inline Points rect(float x, float y, float w, float h) {
     return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
 }
 
+// A star of `tips` points around (cx, cy): outer radius r0, inner radius r1.
+inline Points star(float cx, float cy, float r0, float r1, int tips) {
+    Points p;
+    for (int i = 0; i < 2 * tips; ++i) {
+        const float r = i % 2 ? r1 : r0, a = 3.14159265f * static_cast<float>(i) / static_cast<float>(tips);
+        p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return p;
+}
+
+inline bool drawn(const uint8_t* px) {
+    return px[3] > 0;
+}
+
 // Distance from (x, y) to the closed polygon's boundary.
 inline float outlineDistance(const Points& poly, float x, float y) {
     float best = std::numeric_limits<float>::max();
@@ -127,6 +141,37 @@ inline float mitreOutside(const Points& poly, int x, int y) {
     return std::max(lineOut(corner + n - 1), lineOut(corner));
 }
 
+// Drawn pixels farther outside every slice than `limit` px (mitre measure),
+// reporting the first few.
+inline int drawnOutside(const fx::host::Image& img, const std::vector<Points>& slices, float limit) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (!drawn(img.at(x, y))) continue;
+            float out = std::numeric_limits<float>::max();
+            for (const Points& s : slices) out = std::min(out, mitreOutside(s, x, y));
+            if (out > limit && ++n <= 3) ADD_FAILURE() << "drawn " << out << " px outside at " << x << "," << y;
+        }
+    return n;
+}
+
+// Tiles of `size` x `size` px lying inside `slice`, deeper than `depth`, that
+// are almost all drawn: thin lines never fill one, noise does.
+inline int solidTiles(const fx::host::Image& img, const Points& slice, int size, float depth) {
+    int n = 0;
+    for (int y0 = 0; y0 + size <= img.height; y0 += size)
+        for (int x0 = 0; x0 + size <= img.width; x0 += size) {
+            if (depthOf(slice, x0, y0) < depth || depthOf(slice, x0 + size - 1, y0) < depth ||
+                depthOf(slice, x0, y0 + size - 1) < depth || depthOf(slice, x0 + size - 1, y0 + size - 1) < depth)
+                continue;
+            int covered = 0;
+            for (int y = y0; y < y0 + size; ++y)
+                for (int x = x0; x < x0 + size; ++x) covered += img.at(x, y)[3] > 32;
+            n += covered * 10 >= size * size * 9;
+        }
+    return n;
+}
+
 // Writes the layout to `file` and has the slice source publish it, so the
 // next frame already draws it.
 inline std::string publishLayout(const fs::path& file, const std::vector<Points>& slices, int compW, int compH) {
@@ -137,10 +182,6 @@ inline std::string publishLayout(const fs::path& file, const std::vector<Points>
     source.start();
     EXPECT_TRUE(source.waitForScan(begun, std::chrono::seconds(5)));
     return file.string();
-}
-
-inline bool drawn(const uint8_t* px) {
-    return px[3] > 0;
 }
 
 class StyleFixture : public ::testing::Test {

@@ -19,15 +19,6 @@ using fx::host::Image;
 // An L: five convex corners and one concave corner at (160, 120).
 const Points kEll = {{20, 20}, {300, 20}, {300, 120}, {160, 120}, {160, 220}, {20, 220}};
 
-Points star(float cx, float cy, float r0, float r1, int tips) {
-    Points p;
-    for (int i = 0; i < 2 * tips; ++i) {
-        const float r = i % 2 ? r1 : r0, a = 3.14159265f * static_cast<float>(i) / static_cast<float>(tips);
-        p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-    }
-    return p;
-}
-
 class Styles : public StyleFixture {};
 
 // Stripes fill the corner triangles of the top-left and bottom-right quadrants
@@ -228,6 +219,29 @@ TEST_F(Styles, CornerMarkersOnlyAtSharpConvexCorners) {
             for (auto v : c.concave) EXPECT_EQ(near(v, 55), 0) << "no marker in the concave corner";
             EXPECT_EQ(black.size(), atConvex) << "no marker anywhere else";
         }
+}
+
+// "Neon Octagon" on a star: its chamfer (0.8 x half the star's short
+// extent) is longer than the star's sides. Cut to what the sides allow, the
+// tubes and their glow stay whole: the glow that fills the tips has no hard
+// step anywhere away from a drawn line (a gap in it would show one).
+TEST_F(Styles, NeonOctagonLeavesNoGapsInSharpTips) {
+    make({star(200, 150, 140, 58, 5)}, 400, 300);
+    set("Style", 2);
+    set("Frame Only", 1);
+    const Image img = frameAt(0.5);
+    auto alpha = [&](int x, int y) { return static_cast<int>(img.at(x, y)[3]); };
+    int steps = 0;
+    for (int y = 3; y < img.height - 3; ++y)
+        for (int x = 3; x < img.width - 3; ++x)
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                if (std::abs(alpha(x, y) - alpha(x + dx, y + dy)) <= 30) continue;
+                bool nearLine = false;
+                for (int j = -2; j <= 2; ++j)
+                    for (int i = -2; i <= 2; ++i) nearLine = nearLine || alpha(x + i, y + j) > 200;
+                if (!nearLine && ++steps <= 3) ADD_FAILURE() << "a step in the glow at " << x << "," << y;
+            }
+    EXPECT_EQ(steps, 0);
 }
 
 // Two slices far apart, so no two units' bands meet: a rectangle and a star

@@ -16,8 +16,8 @@
 namespace fx::styletest {
 namespace {
 
-enum : int { kMarbleSwirl = 15, kBurstRing = 17, kNeonChevrons = 18, kSpeedLines = 21, kEqBars = 24,
-             kRivets = 25, kInkSplatter = 26, kNeonLines = 27, kStars = 28, kNeonTriangles = 29 };
+enum : int { kMarbleSwirl = 15, kNeonSwirl = 16, kBurstRing = 17, kNeonChevrons = 18, kSpeedLines = 21, kEqBars = 24,
+             kLedRainbow = 23, kRivets = 25, kInkSplatter = 26, kNeonLines = 27, kStars = 28, kNeonTriangles = 29 };
 
 struct Style {
     int number;
@@ -247,6 +247,94 @@ TEST_F(Styles15To29, PortraitSlicesRunTheLongAxisPatternsVertically) {
     }
 }
 
+// Patterns that run on past a corner or deeper than a side is long stay
+// inside the slice, so with the glow off nothing is drawn outside any
+// outline: "Neon Swirl" ribbons over sharp star tips, an L with its concave
+// corner and a plain rectangle; "LED Rainbow" rows, deeper than a thin bar is
+// thick and than its ends are long.
+TEST_F(Styles15To29, RibbonsAndDashRowsStayInsideTheSlice) {
+    struct Case {
+        int style;
+        std::vector<Points> slices;
+        int width, height;
+        double times[2];
+    };
+    const Case cases[] = {
+        {kNeonSwirl,
+         {star(120, 130, 100, 42, 5), rect(250, 30, 130, 90),
+          {{250, 150}, {380, 150}, {380, 190}, {300, 190}, {300, 240}, {250, 240}}},
+         400, 260, {0.5, 1.7}},
+        {kLedRainbow, {rect(30, 20, 900, 36), rect(30, 90, 500, 24), rect(600, 90, 24, 110)}, 960, 220, {0.3, 1.1}},
+    };
+    for (const Case& c : cases) {
+        make(c.slices, c.width, c.height);
+        bare(c.style);
+        for (double at : c.times) {
+            SCOPED_TRACE("style " + std::to_string(c.style) + " at " + std::to_string(at));
+            EXPECT_EQ(drawnOutside(frameAt(at), c.slices, 1.5f), 0);
+        }
+    }
+}
+
+// Sides shorter than about twice the ribbons' depth (small slices, the ends
+// of a strip, a small star) still carry thin waves: no part of the inside is
+// filled solid, as it is when the waves' phase runs away into noise.
+TEST_F(Styles15To29, NeonSwirlKeepsThinWavesOnShortSides) {
+    const std::vector<Points> slices = {rect(20, 20, 80, 50), rect(140, 20, 140, 90), rect(20, 130, 600, 90),
+                                        star(420, 70, 65, 26, 5)};
+    make(slices, 640, 240);
+    bare(kNeonSwirl);
+    for (double at : {0.5, 1.7}) {
+        SCOPED_TRACE(at);
+        const fx::host::Image img = frameAt(at);
+        for (const Points& slice : slices) EXPECT_EQ(solidTiles(img, slice, 12, 2.0f), 0) << slice[0].first;
+    }
+}
+
+// Every ribbon makes a whole number of waves around the outline, so it runs
+// on unbroken where the ring starts. With rounded corners the ring starts in
+// the middle of a corner arc; there, as at the other three corners, a tube
+// that reaches the arc's middle line from one side goes on across it.
+TEST_F(Styles15To29, NeonSwirlRunsOnAcrossTheRingStart) {
+    const float left = 40, top = 30, right = 280, bottom = 170, radius = 60;
+    make({rect(left, top, right - left, bottom - top)}, 320, 200);
+    bare(kNeonSwirl);
+    set("Corner Radius", radius);
+    set("Effect Height", 30); // ribbons within the corner arcs' reach
+    struct Corner {
+        float cx, cy, dx, dy; // arc centre, direction of the arc's middle
+    };
+    const float h = 0.70710678f;
+    const Corner corners[] = {{left + radius, top + radius, -h, -h},
+                              {right - radius, top + radius, h, -h},
+                              {right - radius, bottom - radius, h, h},
+                              {left + radius, bottom - radius, -h, h}};
+    auto alpha = [](const fx::host::Image& img, float x, float y) {
+        return img.at(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)))[3] / 255.0f;
+    };
+    int crossings = 0;
+    for (double at : {0.5, 1.3, 2.1, 2.9}) {
+        const fx::host::Image img = frameAt(at);
+        for (const Corner& c : corners) {
+            // Walk the arc's middle line from 40 px to 2 px inside the outline, looking 1 px to either side.
+            int ends = 0;
+            for (float r = radius - 40; r < radius - 2; r += 0.5f)
+                for (float side : {-1.0f, 1.0f}) {
+                    const float x = c.cx + c.dx * r, y = c.cy + c.dy * r, nx = -c.dy * side, ny = c.dx * side;
+                    if (alpha(img, x + nx, y + ny) < 0.5f) continue;
+                    ++crossings;
+                    float across = 0;
+                    for (float t = -2; t <= 2; t += 0.5f)
+                        across = std::max(across, alpha(img, x + c.dx * t - nx, y + c.dy * t - ny));
+                    ends += across < 0.2f;
+                }
+            EXPECT_EQ(ends, 0) << "a tube ends at the middle of the corner at " << c.cx << "," << c.cy << ", time "
+                               << at;
+        }
+    }
+    EXPECT_GT(crossings, 40) << "ribbons cross the corners";
+}
+
 // "Stars": the first and last star of every side are 1.6 times larger and
 // moved 0.5 of their size inwards, so near the corners stars reach about
 // twice as deep past the star row as in the middle of a side.
@@ -272,6 +360,34 @@ TEST_F(Styles15To29, StarsAtTheEndsOfASideAreLargerAndFurtherIn) {
     EXPECT_GT(middle, row + 1.2f * size);
     EXPECT_LT(middle, row + 2.0f * size + 2.0f);
     EXPECT_GT(corner - row, 1.7f * (middle - row)) << "corner reach " << corner << ", middle " << middle;
+}
+
+// "Stars": end stars keep inside the outline however large they grow: at
+// sharp tips, where moving them inwards aims them across the tip, at
+// right-angled corners with a large "Size" and no inset, and in bars thinner
+// than the star row is deep.
+TEST_F(Styles15To29, StarsStayInsideTheSlice) {
+    struct Case {
+        const char* what;
+        std::vector<Points> slices;
+        float size, inset, thickness;
+    };
+    const Case cases[] = {
+        {"stars, default size", {star(110, 120, 100, 42, 5), star(300, 120, 90, 30, 4)}, 10, 6, 1},
+        {"stars, large size", {star(110, 120, 100, 42, 5), star(300, 120, 90, 30, 4)}, 16, 0, 1.5f},
+        {"a long spike", {{{20, 40}, {380, 120}, {20, 200}}}, 10, 0, 1},
+        {"rectangles, large size", {rect(20, 20, 170, 200), rect(220, 40, 160, 120)}, 22, 0, 1.4f},
+        {"thin bars", {rect(20, 20, 360, 24), rect(40, 70, 16, 160), rect(120, 90, 240, 30)}, 10, 6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(c.slices, 400, 240);
+        bare(kStars);
+        set("Size", c.size);
+        set("Inset", c.inset);
+        set("Thickness", c.thickness);
+        EXPECT_EQ(drawnOutside(frameAt(0.4), c.slices, 1.0f), 0);
+    }
 }
 
 // "Ink Splatter" has no frame line: with a low ink edge the ring where a line
