@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace ffgl {
 namespace {
@@ -14,8 +16,47 @@ namespace {
 // only the range flag is read from frame code, hence atomic.
 const PluginDescription* gDescription = nullptr;
 Instance* gPrototype = nullptr;
+
+// A host may unload the module without deinitialising it (a quick probe of
+// the info does): the prototype then goes with the module's statics instead
+// of being left behind in the host's heap.
+struct PrototypeOwner {
+    PrototypeOwner() = default;
+    PrototypeOwner(const PrototypeOwner&) = delete;
+    PrototypeOwner& operator=(const PrototypeOwner&) = delete;
+    ~PrototypeOwner() {
+        delete gPrototype;
+        gPrototype = nullptr;
+    }
+} gPrototypeOwner;
 std::atomic<bool> gHostUsesRanges{false};
 std::atomic<LogFn> gLog{nullptr};
+
+// Every instance handed to the host and not yet taken back. The protocol
+// passes handles back as bare pointers; one we never gave out, or already
+// deleted, must not be followed. Locked because hosts may call parameter
+// codes from other threads than the frame.
+std::mutex gLiveMutex;
+std::vector<const void*> gLive;
+
+void addLive(const Instance* inst) {
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    gLive.push_back(inst);
+}
+
+// False when the handle was not live; it is no longer live afterwards.
+bool removeLive(const Instance* inst) {
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    auto it = std::find(gLive.begin(), gLive.end(), inst);
+    if (it == gLive.end()) return false;
+    gLive.erase(it);
+    return true;
+}
+
+bool isLive(const void* handle) {
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    return std::find(gLive.begin(), gLive.end(), handle) != gLive.end();
+}
 
 Mixed fail() { return fromU32(kFail); }
 Mixed success() { return fromU32(kSuccess); }
@@ -65,10 +106,18 @@ Mixed instantiate(const Viewport* viewport) {
         delete inst;
         return failPointer();
     }
+    try {
+        addLive(inst);
+    } catch (...) {
+        inst->DeInitGL();
+        delete inst;
+        return failPointer();
+    }
     return fromPtr(inst);
 }
 
 Mixed deinstantiate(Instance* inst) {
+    if (!removeLive(inst)) return fail();
     if (inst->connected) inst->connected = false;
     inst->DeInitGL();
     delete inst;
@@ -331,15 +380,19 @@ Mixed dispatchUnsafe(uint32_t code, Mixed input, void* instance) {
 void registerPlugin(const PluginDescription& description) { gDescription = &description; }
 
 Mixed dispatch(uint32_t code, Mixed input, void* instance) {
-    // Some hosts pass the FF_FAIL pointer back after a failed instantiate.
-    Mixed failed = failPointer();
-    if (instance == failed.p) instance = nullptr;
+    // A handle that is not one of our live instances counts as none: some
+    // hosts pass the FF_FAIL pointer back after a failed instantiate, others
+    // a handle they already deinstantiated.
+    if (instance && !isLive(instance)) instance = nullptr;
     try {
         return dispatchUnsafe(code, input, instance);
     } catch (...) {
         return code == kInstantiateGL || code == kGetParameterDisplay ? failPointer() : fail();
     }
 }
+
+void adoptInstanceForTests(Instance* instance) { addLive(instance); }
+void forgetInstanceForTests(Instance* instance) { removeLive(instance); }
 
 bool hostUsesRanges() { return gHostUsesRanges.load(std::memory_order_relaxed); }
 void resetHostUsesRangesForTests() { gHostUsesRanges.store(false); }

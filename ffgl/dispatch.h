@@ -33,6 +33,11 @@ bool hostUsesRanges();
 // Lets a test start a fresh "process".
 void resetHostUsesRangesForTests();
 
+// Handles the host may use are the instances instantiate handed out; these
+// let a test drive an instance it made itself through the dispatcher.
+void adoptInstanceForTests(Instance* instance);
+void forgetInstanceForTests(Instance* instance);
+
 void setLogCallback(LogFn fn);
 LogFn logCallback();
 

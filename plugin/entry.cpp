@@ -24,8 +24,11 @@ ffgl::Instance* createInstance() {
     return new (std::nothrow) Trellan();
 }
 
-// Waits at most a few seconds for the slice source's worker.
-void onUnload() { SliceSource::instance().stop(); }
+// Waits at most a few seconds for the slice source's worker. A host that only
+// asked for metadata never started the service, and this does not make it.
+void onUnload() {
+    if (SliceSource* source = SliceSource::existing()) source->stop();
+}
 
 const ffgl::PluginDescription kDescription = {
     {2, 1, {'o', 'T', 'r', 'l'}, {'O', 's', 't', 'r', 'a', 'k', ' ', 'T', 'r', 'e', 'l', 'l', 'a', 'n', 0, 0}, ffgl::kEffect},

@@ -165,9 +165,18 @@ bool fillGlTable(GlFunctions& table, GlLookup lookup) {
 
 } // namespace detail
 
+namespace {
+std::atomic<detail::GlLookup> lookupForTests{nullptr};
+} // namespace
+
+void detail::setGlLookupForTests(GlLookup lookup) { lookupForTests.store(lookup); }
+
 bool loadGl() {
     static detail::OnceVerdict verdict;
-    return verdict.decide([] { return detail::fillGlTable(gl, glProc); });
+    return verdict.decide([] {
+        const detail::GlLookup lookup = lookupForTests.load();
+        return detail::fillGlTable(gl, lookup ? lookup : glProc);
+    });
 }
 
 int32_t liveGlObjects() {

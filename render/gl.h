@@ -278,6 +278,11 @@ GlProcAddress resolveProc(const char* name, GlLookup primary, GlLookup fallback)
 // Leaves the GL error queue empty.
 bool fillGlTable(GlFunctions& table, GlLookup lookup);
 
+// Where `loadGl` looks entry points up instead of `glProc`; null restores it.
+// Only before the process's first `loadGl`: lets the protocol fuzzer run the
+// effect on a scripted GL that draws nothing.
+void setGlLookupForTests(GlLookup lookup);
+
 // A decision taken once: the first `decide` runs `attempt`; every later call
 // answers that first result without running anything. Thread-safe.
 class OnceVerdict {

@@ -6,7 +6,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 export JOBS=${JOBS:-$(nproc)}
 steps=0
+started=$SECONDS
+# Each step reports how long the one before it took; the summary the last.
 step() {
+  [ "$steps" -gt 0 ] && echo "-- step $steps took $((SECONDS - started)) s"
+  started=$SECONDS
   echo "== $1"
   steps=$((steps + 1))
 }
@@ -21,10 +25,13 @@ cmake -S . -B build/linux -DTRELLAN_WERROR=ON -DTRELLAN_BENCH=ON
 cmake --build build/linux -j "$JOBS"
 ctest --test-dir build/linux -j "$JOBS" --output-on-failure
 
-step "Slice source under ThreadSanitizer"
+step "Linux tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+bash scripts/ci-asan.sh
+
+step "Threaded parts under ThreadSanitizer"
 bash scripts/ci-tsan.sh
 
-step "Reader fuzzing"
+step "Fuzzing: reader, geometry, protocol, protocol under OpenGL"
 bash scripts/ci-fuzz.sh
 
 step "Windows DLL under Wine"
@@ -34,4 +41,5 @@ step "Windows DLL rendering under Wine's OpenGL, against the Linux module"
 bash scripts/ci-wine-render.sh
 
 # Any failing step stops the script, so reaching here means every step passed.
-echo "steps: $steps passed, 0 failed"
+echo "-- step $steps took $((SECONDS - started)) s"
+echo "steps: $steps passed, 0 failed, in $SECONDS s"

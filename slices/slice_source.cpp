@@ -7,6 +7,7 @@
 #include "platform/module_thread.h"
 #include "slices/preset_reader.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -226,11 +227,24 @@ void SliceSource::State::workerMain(std::shared_ptr<State> self, uint64_t run)
     s.wake.notify_all();
 }
 
+namespace {
+std::atomic<SliceSource*> gService{nullptr};
+} // namespace
+
 SliceSource& SliceSource::instance()
 {
     // Deliberately leaked: a worker detached at unload may still touch it.
-    static SliceSource* const service = new SliceSource();
+    static SliceSource* const service = [] {
+        auto* made = new SliceSource();
+        gService.store(made);
+        return made;
+    }();
     return *service;
+}
+
+SliceSource* SliceSource::existing()
+{
+    return gService.load();
 }
 
 SliceSource::SliceSource() : state_(std::make_shared<State>()) {}

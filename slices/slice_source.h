@@ -41,6 +41,8 @@ public:
     // The one service of the process: created on first use, never destroyed, so
     // a worker left running after a timed-out stop never outlives it.
     static SliceSource& instance();
+    // The service when instance() has made it, else null; never makes it.
+    static SliceSource* existing();
 
     // Separate services exist only for tests and tools; the plug-in uses instance().
     SliceSource();

@@ -214,6 +214,42 @@ TEST(Protocol, RefusesWhatItMust) {
     EXPECT_EQ(call(ffgl::kGetParameterDisplay, ffgl::fromU32(0)).u, ffgl::kFail);
 }
 
+// Handles are bare pointers; one the plug-in never handed out must not be
+// followed, whatever it points at.
+TEST(Protocol, HandlesNeverHandedOutCountAsNone) {
+    alignas(16) static unsigned char zeros[4096] = {};
+    alignas(16) static unsigned char ones[4096];
+    std::memset(ones, 0xFF, sizeof ones);
+    ffgl::Mixed failed;
+    failed.p = nullptr;
+    failed.u = ffgl::kFail;
+    ffgl::SetParameterRecord set{20, ffgl::fromFloat(0.5f)};
+    ffgl::ProcessRecord frame{0, nullptr, 0};
+    ffgl::BeatInfo beat{120.0f, 0.5f};
+    ffgl::SetElementRecord element{47, 0, ffgl::fromFloat(0.5f)};
+    ffgl::Viewport viewport{0, 0, 64, 64};
+    double seconds = 1.0;
+    struct Case {
+        uint32_t code;
+        const void* input;
+    };
+    const Case cases[] = {
+        {ffgl::kSetParameter, &set},      {ffgl::kProcessOpenGL, &frame}, {ffgl::kSetBeatInfo, &beat},
+        {ffgl::kSetParameterElementValue, &element}, {ffgl::kResize, &viewport}, {ffgl::kSetTime, &seconds},
+        {ffgl::kDeinstantiateGL, nullptr}, {ffgl::kConnect, nullptr},  {ffgl::kDisconnect, nullptr},
+    };
+    for (void* handle : {static_cast<void*>(zeros), static_cast<void*>(ones), failed.p}) {
+        SCOPED_TRACE(handle);
+        for (const Case& c : cases) EXPECT_TRUE(isFail(callPtr(c.code, c.input, handle))) << "code " << c.code;
+        EXPECT_TRUE(isFail(call(ffgl::kGetParameter, ffgl::fromU32(20), handle)));
+        EXPECT_TRUE(isFail(call(ffgl::kGetParameterDisplay, ffgl::fromU32(20), handle)));
+        // Codes a host may ask per instance are answered as for no instance.
+        EXPECT_EQ(call(ffgl::kGetNumParameterElements, ffgl::fromU32(10), handle).u, 30u);
+        ffgl::ElementRef ref{10, 1};
+        EXPECT_EQ(str(callPtr(ffgl::kGetParameterElementName, &ref, handle)), "Fire");
+    }
+}
+
 TEST(Protocol, InstantiateFailsCleanlyWithoutOpenGL) {
     // No GL context is current here, so no instance may be handed out.
     ffgl::Viewport vp{0, 0, 640, 360};

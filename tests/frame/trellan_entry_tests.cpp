@@ -51,6 +51,30 @@ TEST_F(TrellanEntry, PassThroughShowsTheUsedPartOfTheInput) {
     EXPECT_EQ(inst->readPixels().rgba, card.rgba);
 }
 
+// A handle already taken back is not followed again: the second
+// deinstantiate and every later call answer failure, and a fresh instance
+// (which may reuse the address) is untouched by them.
+TEST_F(TrellanEntry, StaleHandlesAnswerFailure) {
+    auto first = host->instantiate(32, 32);
+    ASSERT_TRUE(first);
+    void* stale = first->handle();
+    ASSERT_TRUE(first->deinstantiate());
+    auto second = host->instantiate(32, 32);
+    ASSERT_TRUE(second);
+
+    ffgl::SetParameterRecord set{20, ffgl::fromFloat(0.25f)};
+    if (second->handle() != stale) {
+        EXPECT_EQ(host->call(ffgl::kDeinstantiateGL, ffgl::fromU32(0), stale).u, ffgl::kFail) << "deinstantiate twice";
+        EXPECT_EQ(host->call(ffgl::kSetParameter, ffgl::fromPtr(&set), stale).u, ffgl::kFail);
+        EXPECT_EQ(host->call(ffgl::kProcessOpenGL, ffgl::fromU32(0), stale).u, ffgl::kFail);
+    }
+    EXPECT_TRUE(second->processFrame().succeeded());
+    void* secondHandle = second->handle();
+    EXPECT_TRUE(second->deinstantiate());
+    EXPECT_EQ(host->call(ffgl::kDeinstantiateGL, ffgl::fromU32(0), secondHandle).u, ffgl::kFail);
+    EXPECT_EQ(host->call(ffgl::kDeinstantiateGL, ffgl::fromU32(0), stale).u, ffgl::kFail);
+}
+
 TEST_F(TrellanEntry, NoInputNoFrame) {
     auto inst = host->instantiate(32, 32);
     ASSERT_TRUE(inst);

@@ -20,8 +20,12 @@ protected:
     void SetUp() override {
         ffgl::resetHostUsesRangesForTests();
         inst = std::make_unique<fx::Trellan>();
+        ffgl::adoptInstanceForTests(inst.get());
     }
-    void TearDown() override { ffgl::resetHostUsesRangesForTests(); }
+    void TearDown() override {
+        ffgl::forgetInstanceForTests(inst.get());
+        ffgl::resetHostUsesRangesForTests();
+    }
 
     void useRealUnits() {
         ffgl::RangeQuery q{0, {0, 0}};
