@@ -339,14 +339,22 @@ void checkEdgeTable(const SliceGeom& g) {
         const std::vector<int32_t>& near = g.neighbours()[j];
         expect(t[8] == float(prims[j].prev) && t[9] == float(prims[j].next), "edge table links", j);
         expect(t[11] == float(near.size()), "edge table neighbour count", j);
-        // Search bounds per group of four slots: never negative, never falling
-        // from one listed group to the next, zero past the list.
-        const float* bounds = t + 24;
-        const size_t groups = (near.size() + 3) / 4;
-        for (size_t k = 0; k < 8; ++k) {
+        // Search bounds per group of fx::kGapGroup slots (texel 7): never
+        // negative, never falling from one listed group to the next, zero
+        // past the list.
+        const float* bounds = t + 28;
+        const size_t groups = (near.size() + fx::kGapGroup - 1) / fx::kGapGroup;
+        for (size_t k = 0; k < fx::kMaxNeighbours / fx::kGapGroup; ++k) {
             expect(bounds[k] >= 0.0f && (k < groups || bounds[k] == 0.0f), "edge table search bound", j);
             expect(k == 0 || k >= groups || bounds[k] >= bounds[k - 1], "edge table search bounds fall", j);
         }
+        // Run fields (texel 5's zw, texel 6) are zero off runs; on a run the
+        // run has a length and a count.
+        if ((prims[j].flags & (fx::kShallowStart | fx::kShallowEnd)) == 0)
+            expect(t[22] == 0.0f && t[23] == 0.0f && t[24] == 0.0f && t[25] == 0.0f && t[26] == 0.0f && t[27] == 0.0f,
+                   "run fields off a run", j);
+        else
+            expect(t[22] >= 0.0f && t[23] >= 0.0f && t[27] >= 0.0f, "run start, length or count", j);
         for (size_t k = 0; k < fx::kMaxNeighbours; ++k)
             expect(t[32 + k] == (k < near.size() ? float(near[k]) : -1.0f), "edge table neighbour slot", j);
     }
