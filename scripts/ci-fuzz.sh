@@ -49,9 +49,12 @@ for target in "${targets[@]}"; do
       echo "ci-fuzz: no real host files at $testdata/advanced-output; the reader starts from its dictionary" >&2
     fi
   fi
+  # Leaks inside Mesa's driver are its own (see the suppressions file).
+  lsan=""
+  [ "$target" = protocol_gl ] && lsan="suppressions=$root/scripts/sanitizers/lsan-mesa.supp"
   echo "ci-fuzz: $target for ${seconds}s"
   # shellcheck disable=SC2046
-  "$build/fuzz/${target}_fuzz" $(options "$target") -max_total_time="$seconds" -rss_limit_mb=4096 \
+  LSAN_OPTIONS="$lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}" "$build/fuzz/${target}_fuzz" $(options "$target") -max_total_time="$seconds" -rss_limit_mb=4096 \
     -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1 "$corpus" "${seeds[@]}"
 done
 echo "ci-fuzz: no findings in ${seconds}s for each of: ${targets[*]}"
