@@ -297,11 +297,13 @@ vec4 fxFoot(vec2 p, vec4 o, vec4 oc) {
 // Rival tracking (see fxRival below). The candidates a rival is chosen from are the ones the
 // ownership walk visits anyway, so programs of styles that blend with a rival track it there and
 // skip a second walk; the all-styles program, whose style is known only at run time, walks again.
-#if defined(FX_STYLE_NUMBER) && (FX_STYLE_NUMBER == 0 || FX_STYLE_NUMBER == 1 || FX_STYLE_NUMBER == 7 || \
-                                 FX_STYLE_NUMBER == 9 || FX_STYLE_NUMBER == 22)
+// (No line continuations: GLSL 4.1 has none.)
+#ifdef FX_STYLE_NUMBER
+#if FX_STYLE_NUMBER == 0 || FX_STYLE_NUMBER == 1 || FX_STYLE_NUMBER == 7 || FX_STYLE_NUMBER == 9 || FX_STYLE_NUMBER == 22
 #define FX_RIVAL_IN_WALK
 // The style's: no reach its fxRival call asks for exceeds this at an owner dMe px away.
 float fxRivalReachBound(float dMe);
+#endif
 #endif
 
 // The two nearest candidates facing the owner, in walk order on ties: the corner's second side,
