@@ -264,6 +264,105 @@ bool fxLoses(vec2 p, int me, int j) {
     return lj > lm || (lj == lm && j < me);
 }
 
+// The list of the grid cell of the fragment's unit that holds p: its first entry and length;
+// length -1 where the unit has no grid.
+ivec2 fxCellList(vec2 p) {
+    int u = int(vIdx.y + 0.5);
+    vec4 g0 = texelFetch(uGridTex, ivec2((2 * u) & 255, (2 * u) >> 8), 0);
+    if (!(g0.z > 0.0)) return ivec2(0, -1);
+    vec4 g1 = texelFetch(uGridTex, ivec2((2 * u + 1) & 255, (2 * u + 1) >> 8), 0);
+    int nx = max(int(g0.w + 0.5), 1);
+    int ny = max(int(g1.x + 0.5), 1);
+    vec2 cf = clamp(floor((p - g0.xy) * g0.z), vec2(0.0), vec2(float(nx - 1), float(ny - 1)));
+    int ci = int(g1.y + 0.5) + int(cf.y) * nx + int(cf.x);
+    vec4 cell = texelFetch(uCellTex, ivec2(ci & 2047, ci >> 11), 0);
+    return ivec2(int(cell.x + 0.5), min(int(cell.y + 0.5), FX_CELL_LIST_MAX));
+}
+
+// The point of primitive (texels 0 and 4) nearest to p, and in zw the unit
+// normal there towards the solid side.
+vec4 fxFoot(vec2 p, vec4 o, vec4 oc) {
+    if (oc.z > 0.0) {
+        vec2 v = p - oc.xy;
+        vec2 f = dot(p - o.xy, p - o.xy) <= dot(p - o.zw, p - o.zw) ? o.xy : o.zw;
+        if (oc.w * fxCross(o.xy - oc.xy, v) >= 0.0 && oc.w * fxCross(v, o.zw - oc.xy) >= 0.0)
+            f = oc.xy + v / max(length(v), 1e-6) * oc.z;
+        return vec4(f, oc.w * (oc.xy - f) / oc.z);
+    }
+    vec2 ab = o.zw - o.xy;
+    vec2 n = vec2(-ab.y, ab.x) / max(length(ab), 1e-6);
+    return vec4(o.xy + ab * clamp(dot(p - o.xy, ab) / max(dot(ab, ab), 1e-8), 0.0, 1.0), n);
+}
+
+// Rival tracking (see fxRival below). The candidates a rival is chosen from are the ones the
+// ownership walk visits anyway, so programs of styles that blend with a rival track it there and
+// skip a second walk; the all-styles program, whose style is known only at run time, walks again.
+// (No line continuations: GLSL 4.1 has none.)
+#ifdef FX_STYLE_NUMBER
+#if FX_STYLE_NUMBER == 0 || FX_STYLE_NUMBER == 1 || FX_STYLE_NUMBER == 7 || FX_STYLE_NUMBER == 9 || FX_STYLE_NUMBER == 22
+#define FX_RIVAL_IN_WALK
+// The style's: no reach its fxRival call asks for exceeds this at an owner dMe px away.
+float fxRivalReachBound(float dMe);
+#endif
+#endif
+
+// The two nearest candidates facing the owner, in walk order on ties: the corner's second side,
+// known only after the walk, may be the nearer one.
+int fxRvJ0;
+int fxRvJ1;
+float fxRvD0;
+float fxRvD1;
+float fxRvCos0;
+float fxRvCos1;
+vec4 fxRvFm; // the owner's foot and normal
+float fxRvMe;
+
+// Starts the tracking for the owner (texels 0 and 4) at pixel p.
+void fxRivalStart(vec2 p, vec4 o, vec4 oc) {
+    fxRvFm = fxFoot(p, o, oc);
+    fxRvMe = length(fxRvFm.xy - p);
+    fxRvJ0 = -1;
+    fxRvJ1 = -1;
+    fxRvCos0 = 0.0;
+    fxRvCos1 = 0.0;
+}
+
+// Candidates count up to `reach` px further away than the owner.
+void fxRivalWithin(float reach) {
+    fxRvD0 = fxRvMe + reach;
+    fxRvD1 = fxRvD0;
+}
+
+// A slot group whose gap bound exceeds what a rival within the tracked distance could have ends
+// the walk of the neighbour slots (as the ownership search's does for owners).
+float fxRivalGapLimit() {
+    return (fxRvMe + fxRvD1) * 1.0001 + 0.001;
+}
+
+// Candidate j (not the owner), dj2 its squared distance as the ownership test measured it, or 0
+// where not measured: that only spares the foot of candidates that are plainly too far.
+void fxRivalSee(vec2 p, int j, float dj2) {
+    float lim = fxRvD1 * 1.0001 + 0.001;
+    if (dj2 >= lim * lim) return;
+    vec4 fj = fxFoot(p, fxET(16 * j), fxET(16 * j + 4));
+    float dj = length(fj.xy - p);
+    if (dj >= fxRvD1) return;
+    float c = dot(fxRvFm.zw, fj.zw);
+    if (c > -0.2) return;
+    if (dj < fxRvD0) {
+        fxRvJ1 = fxRvJ0;
+        fxRvD1 = fxRvD0;
+        fxRvCos1 = fxRvCos0;
+        fxRvJ0 = j;
+        fxRvD0 = dj;
+        fxRvCos0 = c;
+    } else {
+        fxRvJ1 = j;
+        fxRvD1 = dj;
+        fxRvCos1 = c;
+    }
+}
+
 bool fxEdge(out FxEdge e) {
     int me = int(vIdx.x + 0.5);
     vec4 t0 = fxET(16 * me);
@@ -273,18 +372,16 @@ bool fxEdge(out FxEdge e) {
     // interpolated position would not be).
     precise vec2 p = (gl_FragCoord.xy - uFragOrg) * uFragScale;
     precise float dme = fxD2(p, t0, t4);
+#ifdef FX_RIVAL_IN_WALK
+    // e.d never exceeds the distance to the owner but by rounding, which the slack covers.
+    fxRivalStart(p, t0, t4);
+    fxRivalWithin(fxRivalReachBound(fxRvMe * 1.0001 + 0.01));
+#endif
 
-    int u = int(vIdx.y + 0.5);
-    vec4 g0 = texelFetch(uGridTex, ivec2((2 * u) & 255, (2 * u) >> 8), 0);
-    if (g0.z > 0.0) {
-        vec4 g1 = texelFetch(uGridTex, ivec2((2 * u + 1) & 255, (2 * u + 1) >> 8), 0);
-        int nx = max(int(g0.w + 0.5), 1);
-        int ny = max(int(g1.x + 0.5), 1);
-        vec2 cf = clamp(floor((p - g0.xy) * g0.z), vec2(0.0), vec2(float(nx - 1), float(ny - 1)));
-        int ci = int(g1.y + 0.5) + int(cf.y) * nx + int(cf.x);
-        vec4 cell = texelFetch(uCellTex, ivec2(ci & 2047, ci >> 11), 0);
-        int first = int(cell.x + 0.5);
-        int count = min(int(cell.y + 0.5), FX_CELL_LIST_MAX);
+    ivec2 list = fxCellList(p);
+    if (list.y >= 0) {
+        int first = list.x;
+        int count = list.y;
         bool listed = false;
         for (int n = 0; n < count; ++n) {
             int li = first + n;
@@ -295,6 +392,9 @@ bool fxEdge(out FxEdge e) {
             }
             precise float dj = fxD2(p, fxET(16 * j), fxET(16 * j + 4));
             if (dj < dme || (dj == dme && fxLoses(p, me, j))) return false;
+#ifdef FX_RIVAL_IN_WALK
+            fxRivalSee(p, j, dj);
+#endif
         }
         if (!listed) return false;
     } else {
@@ -311,7 +411,11 @@ bool fxEdge(out FxEdge e) {
 #endif
         for (int g = 0; 4 * g < count; ++g) {
 #ifndef FX_OWN_NO_EARLY_EXIT
+#ifdef FX_RIVAL_IN_WALK
+            if ((g & 1) == 0 && gaps[g >> 1] > max(reach, fxRivalGapLimit())) break;
+#else
             if ((g & 1) == 0 && gaps[g >> 1] > reach) break;
+#endif
 #endif
             vec4 slots = fxET(16 * me + 8 + g);
             for (int k = 0; k < 4 && 4 * g + k < count; ++k) {
@@ -320,6 +424,9 @@ bool fxEdge(out FxEdge e) {
                 int j = int(slot + 0.5);
                 precise float dj = fxD2(p, fxET(16 * j), fxET(16 * j + 4));
                 if (dj < dme || (dj == dme && fxLoses(p, me, j))) return false;
+#ifdef FX_RIVAL_IN_WALK
+                fxRivalSee(p, j, dj);
+#endif
             }
         }
     }
@@ -489,21 +596,6 @@ FxSide fxSideAt(int j, vec2 p) {
     return r;
 }
 
-// The point of primitive (texels 0 and 4) nearest to p, and in zw the unit
-// normal there towards the solid side.
-vec4 fxFoot(vec2 p, vec4 o, vec4 oc) {
-    if (oc.z > 0.0) {
-        vec2 v = p - oc.xy;
-        vec2 f = dot(p - o.xy, p - o.xy) <= dot(p - o.zw, p - o.zw) ? o.xy : o.zw;
-        if (oc.w * fxCross(o.xy - oc.xy, v) >= 0.0 && oc.w * fxCross(v, o.zw - oc.xy) >= 0.0)
-            f = oc.xy + v / max(length(v), 1e-6) * oc.z;
-        return vec4(f, oc.w * (oc.xy - f) / oc.z);
-    }
-    vec2 ab = o.zw - o.xy;
-    vec2 n = vec2(-ab.y, ab.x) / max(length(ab), 1e-6);
-    return vec4(o.xy + ab * clamp(dot(p - o.xy, ab) / max(dot(ab, ab), 1e-8), 0.0, 1.0), n);
-}
-
 struct FxRival {
     bool on;
     int j;      // the rival primitive
@@ -527,34 +619,19 @@ FxRival fxRival(FxEdge e, float reach) {
     vec2 p = fxFragPx();
     vec4 t0 = fxET(16 * me);
     vec4 t2 = fxET(16 * me + 2);
-    vec4 fm = fxFoot(p, t0, fxET(16 * me + 4));
     // The second side is the ring neighbour at the owner's nearer end (fxEdge).
     r.j2 = -1;
     if (e.has2) {
         float len = fxET(16 * me + 1).y;
         r.j2 = int((fxAlong(p, t0, len).x > 0.5 * len ? t2.y : t2.x) + 0.5);
     }
-    r.dMe = length(fm.xy - p);
-    r.dR = r.dMe + reach;
-    int best = -1;
-    float bestCos = 0.0;
-    int u = int(vIdx.y + 0.5);
-    vec4 g0 = texelFetch(uGridTex, ivec2((2 * u) & 255, (2 * u) >> 8), 0);
-    bool grid = g0.z > 0.0;
-    int first = 0;
-    int count = min(int(t2.w + 0.5), 32);
-    if (grid) {
-        vec4 g1 = texelFetch(uGridTex, ivec2((2 * u + 1) & 255, (2 * u + 1) >> 8), 0);
-        int nx = max(int(g0.w + 0.5), 1);
-        int ny = max(int(g1.x + 0.5), 1);
-        vec2 cf = clamp(floor((p - g0.xy) * g0.z), vec2(0.0), vec2(float(nx - 1), float(ny - 1)));
-        int ci = int(g1.y + 0.5) + int(cf.y) * nx + int(cf.x);
-        vec4 cell = texelFetch(uCellTex, ivec2(ci & 2047, ci >> 11), 0);
-        first = int(cell.x + 0.5);
-        count = min(int(cell.y + 0.5), FX_CELL_LIST_MAX);
-    }
-    // As in the ownership search, a slot group whose gap bound exceeds what a
-    // rival within reach could have ends the walk of the neighbour slots.
+#ifndef FX_RIVAL_IN_WALK
+    fxRivalStart(p, t0, fxET(16 * me + 4));
+    fxRivalWithin(reach);
+    ivec2 list = fxCellList(p);
+    bool grid = list.y >= 0;
+    int first = list.x;
+    int count = grid ? list.y : min(int(t2.w + 0.5), 32);
     vec4 gaps = fxET(16 * me + 7);
     for (int n = 0; n < count; ++n) {
         int j;
@@ -562,25 +639,25 @@ FxRival fxRival(FxEdge e, float reach) {
             int li = first + n;
             j = int(texelFetch(uListTex, ivec2(li & 2047, li >> 11), 0).x + 0.5);
         } else {
-            if ((n & 7) == 0 && gaps[n >> 3] > (r.dMe + r.dR) * 1.0001 + 0.001) break;
+            if ((n & 7) == 0 && gaps[n >> 3] > fxRivalGapLimit()) break;
             float slot = fxET(16 * me + 8 + (n >> 2))[n & 3];
             if (slot < -0.5) continue;
             j = int(slot + 0.5);
         }
-        if (j == me || j == r.j2) continue;
-        vec4 fj = fxFoot(p, fxET(16 * j), fxET(16 * j + 4));
-        float dj = length(fj.xy - p);
-        if (dj >= r.dR) continue;
-        float c = dot(fm.zw, fj.zw);
-        if (c > -0.2) continue;
-        best = j;
-        bestCos = c;
-        r.dR = dj;
+        if (j != me) fxRivalSee(p, j, 0.0);
     }
-    if (best < 0) return r;
+#endif
+    r.dMe = fxRvMe;
+    r.dR = r.dMe + reach;
+    bool second = fxRvJ0 == r.j2;
+    int j = second ? fxRvJ1 : fxRvJ0;
+    float dj = second ? fxRvD1 : fxRvD0;
+    // The walk tracked up to a bound on the reach; the reach asked for may be shorter.
+    if (j < 0 || dj >= r.dR) return r;
     r.on = true;
-    r.j = best;
-    r.face = smoothstep(-0.2, -0.5, bestCos);
-    r.sd = fxSideAt(best, p);
+    r.j = j;
+    r.dR = dj;
+    r.face = smoothstep(-0.2, -0.5, second ? fxRvCos1 : fxRvCos0);
+    r.sd = fxSideAt(r.j, p);
     return r;
 }

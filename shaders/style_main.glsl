@@ -3,6 +3,22 @@
 // FX_STYLE_NUMBER: a program built for that one style, so its number is a constant the compiler folds.
 // FX_DIAG_OWNERS builds a diagnostic that only counts owners; the host's parameters never reach it.
 void main() {
+#ifndef FX_DIAG_OWNERS
+    // Before the ownership test: a style's bound on its rival reach (fxRivalReachBound) reads them.
+#ifdef FX_STYLE_NUMBER
+    st = FX_STYLE_NUMBER;
+#else
+    st = int(uStyle.x + 0.5);
+#endif
+    u = uSz.x;
+    ins = uSz.z;
+    C = uSz.w;
+    H = uFx.x;
+    E = uFx.y;
+    t = uMot.y;
+    ph = uMot.x;
+    hw = max(0.16 * u * uSz.y, 0.6);
+#endif
     FxEdge e;
     if (!fxEdge(e)) discard;
 #ifdef FX_DIAG_OWNERS
@@ -17,19 +33,6 @@ void main() {
     bG = gG;
     SIG = uOut.y;
 
-#ifdef FX_STYLE_NUMBER
-    st = FX_STYLE_NUMBER;
-#else
-    st = int(uStyle.x + 0.5);
-#endif
-    u = uSz.x;
-    ins = uSz.z;
-    C = uSz.w;
-    H = uFx.x;
-    E = uFx.y;
-    t = uMot.y;
-    ph = uMot.x;
-    hw = max(0.16 * u * uSz.y, 0.6);
     x = fract(e.s / max(e.L, 1.0));
     p = fxFragPx();
     c0 = pal(0, x);

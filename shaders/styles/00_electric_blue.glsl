@@ -1,6 +1,18 @@
 // styles: 0
 // Electric Blue: a thin frame line, two layers of crawling electric fog and two flickering bolts.
 // Reads the edge record, the common quantities and the glow sigma; keeps no state and draws nothing outside the band.
+
+// How far beyond the owner the fog's rival may lie, at signed distance d. It grows with d, and e.d
+// never exceeds the distance to the owner, so at that distance it bounds the ownership walk's.
+float style00Reach(float d) {
+    return 0.6 * max(d - (ins + hw), 8.0);
+}
+#ifdef FX_RIVAL_IN_WALK
+float fxRivalReachBound(float dMe) {
+    return style00Reach(dMe);
+}
+#endif
+
 void style00(FxEdge e) {
     float base = ins + hw;
     float Hb = H * (0.8 + 0.3 * E);
@@ -10,7 +22,7 @@ void style00(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.6 * hw, c2, 0.8);
 
     // The fog of two sides that share no corner blends where their territories meet.
-    FxRival rv = fxRival(e, 0.6 * max(e.d - base, 8.0));
+    FxRival rv = fxRival(e, style00Reach(e.d));
     float fg = fogAt(e, rv, base, 1.6 * Hb, rate, 0.0, 3.0);
     float fg2 = fogAt(e, rv, base, Hb, 1.3 * rate, 7.0, 11.0);
     float body = 0.8 * smoothstep(0.3, 0.85, fg) + 0.5 * smoothstep(0.4, 0.9, fg2);

@@ -1,6 +1,18 @@
 // styles: 1 9 22
 // Fire, Purple Flame and Fire & Ice: flames growing from the frame line into the slice; 9 adds smoke, 22 splits fire and ice.
 // Reads the edge record, the common quantities and the style number st; the flame noise is seeded by st, so the three differ.
+
+// How far beyond the owner the flames' rival may lie, at signed distance d. It grows with d, and
+// e.d never exceeds the distance to the owner, so at that distance it bounds the ownership walk's.
+float style01Reach(float d) {
+    return max(0.4 * (H * (0.75 + 0.35 * E)), st == 9 ? 0.6 * max(d - ins, 8.0) : 0.0);
+}
+#ifdef FX_RIVAL_IN_WALK
+float fxRivalReachBound(float dMe) {
+    return style01Reach(dMe);
+}
+#endif
+
 void style01(FxEdge e) {
     float Hf = H * (0.75 + 0.35 * E);
     float rate = 0.6 + 0.6 * E; // the flames' clock
@@ -19,7 +31,7 @@ void style01(FxEdge e) {
     // Where the flames of two sides that share no corner meet (across a strip, along a star's
     // arm), both owners blend both sides' flames, or a seam would run along the border.
     float y = e.d - ins;
-    FxRival rv = fxRival(e, max(0.4 * Hf, st == 9 ? 0.6 * max(y, 8.0) : 0.0));
+    FxRival rv = fxRival(e, style01Reach(e.d));
     // The second side's flames follow its endless line, so beyond a convex corner they would burn
     // outside the slice as spikes along the extended sides; the true depth cuts them at the flame base.
     float f = fireAt(e, rv, ins, Hf, rate, 0.0, float(st)) * clamp(e.d - ins + 1.0, 0.0, 1.0);

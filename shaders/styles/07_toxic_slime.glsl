@@ -3,13 +3,25 @@
 // Reads the edge record and the common quantities; at most three drips per side, for the owning side, the corner's
 // second side and a rival side across the slice (whose drips reach this far in thin slices).
 
+// How far beyond the owner the rival side may lie, at signed distance d: as far as its drips reach,
+// or the width of the wobble's blend. The first shrinks with d, the second grows, and |e.d| never
+// exceeds the distance to the owner, so both ends of that range bound the ownership walk's.
+float style07Reach(float d) {
+    // The deepest a drip reaches: longest drip, a falling drop, its radius.
+    float reach = ins + 0.6 * (2.0 * u * uSz.y) + 1.45 * H + 5.2 * u * uSz.y;
+    return max(reach - d, 0.6 * max(d - ins, 8.0));
+}
+#ifdef FX_RIVAL_IN_WALK
+float fxRivalReachBound(float dMe) {
+    return max(style07Reach(dMe), style07Reach(-dMe));
+}
+#endif
+
 void style07(FxEdge e) {
     float bw = 2.0 * u * uSz.y;
     float y = e.d - ins;
     float Dd = ins + 0.6 * bw;
-    // The deepest a drip reaches: longest drip, a falling drop, its radius.
-    float reach = Dd + 1.45 * H + 5.2 * u * uSz.y;
-    FxRival rv = fxRival(e, max(reach - e.d, 0.6 * max(y, 8.0)));
+    FxRival rv = fxRival(e, style07Reach(e.d));
     float wob = edgeNoise(e, rv, y, 0.0, -0.12, 0.0, 2.0, 1.6);
     float sdS = max(y - bw * (0.65 + 0.7 * wob), -y - 2.0);
 

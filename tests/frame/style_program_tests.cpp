@@ -25,6 +25,7 @@ namespace {
 using fx::Trellan;
 using fx::styletest::Points;
 using fx::styletest::rect;
+using fx::styletest::star;
 
 Points diamond(float cx, float cy, float rx, float ry) {
     return {{cx, cy - ry}, {cx + rx, cy}, {cx, cy + ry}, {cx - rx, cy}};
@@ -104,11 +105,14 @@ protected:
 // The band program of a frame holds one body with the style number folded in;
 // the all-styles program chooses at run time. Same pixels, to the last bit,
 // for every style, over straight sides, sharp and rounded corners, with glow,
-// on frames spread over 9 s of animation.
+// on frames spread over 9 s of animation. The thin bar and the crowded star (a
+// unit with a cell grid) have sides facing across the slice, where the rival
+// styles' own programs find the rival in the ownership walk and the all-styles
+// program walks again.
 TEST_F(StylePrograms, EveryStyleProgramDrawsExactlyWhatTheAllStylesProgramDraws) {
     fx::test::CompileControl control(false);
     const std::vector<Points> layout = {rect(16, 16, 140, 90), diamond(250, 70, 60, 50),
-                                        rect(190, 140, 110, 40)};
+                                        rect(190, 140, 110, 40), star(85, 158, 40, 12, 20)};
     make(layout, 320, 200);
     fx::setStyleBodySource(&allStylesBody);
     other = host->instantiate(320, 200);
@@ -137,6 +141,7 @@ TEST_F(StylePrograms, EveryStyleProgramDrawsExactlyWhatTheAllStylesProgramDraws)
             }
         }
     }
+    EXPECT_EQ(effect().geometryGpu().geometry().complexUnitCount(), 1) << "the star walks a cell list";
     const auto& all = *static_cast<Trellan*>(static_cast<ffgl::Instance*>(other->handle()));
     EXPECT_EQ(all.programBuildsStarted(), 1) << "one body for every style: one program";
     EXPECT_EQ(effect().programBuildsStarted(), fx::kStylePresetCount);
