@@ -97,14 +97,7 @@ bool SliceGeomGpu::update(const GeomRequest& r, const std::shared_ptr<const Slic
             // Superseded: stop it, and start the newest once it has ended.
             if (!sameBands(builtKeys_, want)) worker_.cancel();
             // The set on show can follow a new period meanwhile.
-            if (!shownKeys_.geometry.empty() && shownKeys_.period != want.period) {
-                shownKeys_.period = want.period;
-                shown_.buildEdgeTable(r.periodPx);
-                ++counters_.edgeTableBuilds;
-                uploadEdgeTable();
-                return true;
-            }
-            return false;
+            return followPeriod(want, r.periodPx);
         }
     }
 
@@ -139,14 +132,20 @@ bool SliceGeomGpu::update(const GeomRequest& r, const std::shared_ptr<const Slic
             builtKeys_.reach = want.reach;
             showBuilt();
         }
-    } else if (!shownKeys_.geometry.empty() && shownKeys_.period != want.period) {
-        shownKeys_.period = want.period;
-        shown_.buildEdgeTable(r.periodPx);
-        ++counters_.edgeTableBuilds;
-        uploadEdgeTable();
+    } else if (followPeriod(want, r.periodPx)) {
         return true;
     }
     return counters_.setsShown != shownBefore;
+}
+
+// A new pattern period alone only rewrites the edge table of the set on show.
+bool SliceGeomGpu::followPeriod(const Keys& want, float periodPx) {
+    if (shownKeys_.geometry.empty() || shownKeys_.period == want.period) return false;
+    shownKeys_.period = want.period;
+    shown_.buildEdgeTable(periodPx);
+    ++counters_.edgeTableBuilds;
+    uploadEdgeTable();
+    return true;
 }
 
 // Takes the worker's finished build. A build that a newer request superseded

@@ -119,6 +119,7 @@ private:
 
     bool update(const GeomRequest& request, const std::shared_ptr<const SliceSet>& snapshot);
     void collectWorker(const Keys& want);
+    bool followPeriod(const Keys& want, float periodPx);
     void showBuilt();
     void uploadEdgeTable();
     void uploadTexels(GlTexture& texture, GLsizei width, GLenum internalFormat, GLenum format, int components,
