@@ -380,7 +380,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes in(data, size);
     const GeomRequest request = makeRequest(in);
     const bool noSet = in.byte() == 255;
-    const int32_t workers = int32_t(in.below(9));
+    // Most inputs grid on a coarse grid: the same code paths (longer lists,
+    // the list cap) at a fiftieth of the cost; the top byte values ask for
+    // the product's full grid.
+    const uint8_t workerByte = in.byte();
+    const int32_t workers = int32_t(workerByte % 9);
+    const double gridCells = workerByte >= 243 ? fx::kGridCells : 1024.0;
     const float reaches[2] = {value(in, 100.0f, 0.0f, 2000.0f), value(in, 8.0f, 0.0f, 400.0f)};
     const float period = value(in, 25.0f, 0.0f, 400.0f);
     const SliceSet set = makeSet(in);
@@ -388,16 +393,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkSelection(set, request);
     SliceGeom g;
     g.setGridWorkers(workers);
+    g.setGridCells(gridCells);
     g.buildOutlines(request, noSet ? nullptr : &set);
     g.buildBands(fx::quantiseReach(request.innerReach), fx::quantiseReach(request.outerReach));
     g.buildEdgeTable(request.periodPx);
     checkAll(g);
 
     // Only the grids' worker split differs: the tables must not. Compared
-    // for a grid or two; each costs about 49152 cells.
+    // for a grid or two.
     if (workers != 1 && g.complexUnitCount() > 0 && g.complexUnitCount() <= 2) {
         SliceGeom single;
         single.setGridWorkers(1);
+        single.setGridCells(gridCells);
         single.buildOutlines(request, noSet ? nullptr : &set);
         single.buildBands(fx::quantiseReach(request.innerReach), fx::quantiseReach(request.outerReach));
         expect(single.gridTable() == g.gridTable() && single.cellTable() == g.cellTable() &&

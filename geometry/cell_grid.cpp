@@ -332,7 +332,7 @@ bool SliceGeom::gridUnit(uint64_t first, uint64_t end, std::vector<QuadBox>& box
 
     const double originX = minX - 1.0, originY = minY - 1.0;
     const double ex = maxX + 1.0 - originX, ey = maxY + 1.0 - originY;
-    double size = std::sqrt(ex * ey / 49152.0);
+    double size = std::sqrt(ex * ey / gridCells_);
     if (!(size > 1.0)) size = 1.0;
     const double columnsD = std::max(1.0, std::ceil(ex / size)), rowsD = std::max(1.0, std::ceil(ey / size));
     const size_t cellsBefore = cellTable_.size() / 2, listBefore = listTable_.size();

@@ -31,6 +31,8 @@ constexpr size_t kEdgeTexelsPerPrimitive = 16;
 constexpr size_t kGridTableFloats = 8192;
 constexpr size_t kCellListWidth = 2048;
 constexpr size_t kMaxCells = 1048576;
+// Cells a unit's grid aims at: its box is cut into squares of this many.
+constexpr double kGridCells = 49152.0;
 // Entries a list table may hold before a grid is refused (8192 rows of 2048):
 // crowded units with huge reaches would otherwise list every primitive in
 // every cell.
@@ -101,6 +103,9 @@ public:
     // Grid worker threads: 0 chooses by grid size and hardware; n >= 1 forces
     // n workers (at most 8, never more than grid rows), whatever the size.
     void setGridWorkers(int32_t workers) { forcedWorkers_ = workers; }
+    // Cells a grid aims at (kGridCells unless a test asks for coarser or
+    // finer grids: fuzzing walks the same paths far faster on small grids).
+    void setGridCells(double cells) { gridCells_ = cells > 1.0 ? cells : kGridCells; }
     // The most workers any grid of the last buildBands ran on (0: no grid).
     int32_t lastGridWorkers() const { return lastGridWorkers_; }
 
@@ -198,6 +203,7 @@ private:
     std::vector<float> cellTable_;
     std::vector<float> listTable_;
     int32_t forcedWorkers_ = 0;
+    double gridCells_ = kGridCells;
     int32_t lastGridWorkers_ = 0;
     std::vector<float> unitTable_ = std::vector<float>(kUnitTableFloats, 0.0f);
     bool unitTableDirty_ = true;

@@ -125,7 +125,7 @@ TEST(Bands, CrowdedContourMakesAComplexUnitWithAGrid) {
     const float columns = t[3], rows = t[4];
     EXPECT_EQ(t[5], 0.0f) << "first cell of the first complex unit";
     EXPECT_EQ(g.cellTable().size(), size_t(columns * rows) * 2);
-    EXPECT_LE(columns * rows, 49152.0f * 1.05f);
+    EXPECT_LE(columns * rows, float(fx::kGridCells) * 1.05f);
     // Every cell's range lies in the list; lists hold primitives of the unit.
     for (size_t c = 0; c < g.cellTable().size(); c += 2) {
         ASSERT_LE(size_t(g.cellTable()[c] + g.cellTable()[c + 1]), g.listTable().size());
