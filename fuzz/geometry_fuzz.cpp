@@ -169,7 +169,10 @@ void addSlices(Bytes& in, SliceSet& set) {
     }
     case 3: {
         const fx::Slice base = set.slices.back();
-        const size_t copies = 1 + in.integral<uint16_t>() % 1100;
+        // A few copies mostly; an eighth of the counts reach past 1024 slices,
+        // whose joins cost the union of hundreds of crossing outlines.
+        const uint16_t v = in.integral<uint16_t>();
+        const size_t copies = (v & 0xE000) == 0xE000 ? 1 + v % 1100 : 1 + v % 16;
         const float dx = value(in, 10.0f, -50.0f, 50.0f), dy = value(in, 0.0f, -50.0f, 50.0f);
         for (size_t c = 1; c <= copies && set.slices.size() < kMaxSlices; ++c) {
             fx::Slice copy = base;
