@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance);
@@ -645,6 +647,14 @@ void useLayoutForSlices(const char* layoutPath) {
 void runProtocolSequence(const uint8_t* data, size_t size, FrameHost& host) {
     Bytes in(data, size);
     Sequence(in, host).run();
+    // No slice worker runs from one input into the next, as if the host
+    // unloaded the module: libFuzzer's leak check would otherwise catch a
+    // pass's allocations in flight, and an input's slices would depend on
+    // the inputs before it.
+    if (fx::SliceSource* source = fx::SliceSource::existing()) {
+        source->stop();
+        while (source->isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 } // namespace fuzz

@@ -4,7 +4,9 @@
 
 #include <clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "geometry/outlines.h"
@@ -55,10 +57,46 @@ void unite(const ClipperLib::Paths& paths, ClipperLib::PolyTree& out) {
     clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
 }
 
+struct EdgeBox {
+    float minX, maxX, minY, maxY;
+    uint32_t ring, index;
+};
+
+bool adjacent(const EdgeBox& a, const EdgeBox& b, const std::vector<Ring>& outlines) {
+    if (a.ring != b.ring) return false;
+    const uint32_t lo = std::min(a.index, b.index), hi = std::max(a.index, b.index);
+    return hi - lo == 1 || (lo == 0 && hi + 1 == outlines[a.ring].size());
+}
+
 } // namespace
+
+bool joinWithinBudget(const std::vector<Ring>& outlines) {
+    std::vector<EdgeBox> edges;
+    for (size_t r = 0; r < outlines.size(); ++r) {
+        const Ring& ring = outlines[r];
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const Vec2 a = ring[i], b = ring[i + 1 == ring.size() ? 0 : i + 1];
+            if (!std::isfinite(a.x) || !std::isfinite(a.y)) return false;
+            edges.push_back({std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), uint32_t(r), uint32_t(i)});
+        }
+    }
+    std::sort(edges.begin(), edges.end(), [](const EdgeBox& a, const EdgeBox& b) { return a.minX < b.minX; });
+    size_t looked = 0, crossing = 0;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const EdgeBox& e = edges[i];
+        for (size_t j = i + 1; j < edges.size() && edges[j].minX <= e.maxX; ++j) {
+            if (++looked > kJoinLookBudget) return false;
+            const EdgeBox& f = edges[j];
+            if (f.minY <= e.maxY && e.minY <= f.maxY && !adjacent(e, f, outlines) && ++crossing > kJoinCrossingBudget)
+                return false;
+        }
+    }
+    return true;
+}
 
 std::vector<Unit> joinOutlines(const std::vector<Ring>& outlines) {
     std::vector<Unit> units;
+    if (!joinWithinBudget(outlines)) return units;
     ClipperLib::PolyTree tree;
     try {
         ClipperLib::Paths input;

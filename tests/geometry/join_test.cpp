@@ -2,6 +2,9 @@
 // space becomes a hole, units come out left to right; failures give nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "geometry/join.h"
 #include "geometry/slice_geom.h"
 #include "geometry_test_util.h"
@@ -145,6 +148,49 @@ TEST(JoinBorders, FailureInsideTheJoinYieldsNoUnits) {
     EXPECT_EQ(plain.units().size(), 2u);
     for (const Primitive& p : plain.primitives())
         EXPECT_TRUE(std::isfinite(p.length) && std::isfinite(p.innerExtent) && std::isfinite(p.s0));
+}
+
+Ring wavyRing(float cx, float cy, float r, int points, int step) {
+    Ring ring;
+    for (int k = 0; k < points; ++k) {
+        const float a = 6.2831853f * float((k * step) % points) / float(points);
+        const float rr = r * (1.0f + 0.2f * std::sin(5.0f * a));
+        ring.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
+    }
+    return ring;
+}
+
+TEST(JoinBorders, OutlinesCrossingWithoutEndAreNotJoined) {
+    // Hundreds of self-crossing stars on top of each other: the library would
+    // take minutes. The join is refused at once, like a failed one.
+    std::vector<Ring> stars;
+    for (int c = 0; c < 300; ++c) stars.push_back(wavyRing(960.0f + 2.0f * float(c), 540.0f, 300.0f, 200, 3));
+    EXPECT_FALSE(joinWithinBudget(stars));
+    EXPECT_TRUE(joinOutlines(stars).empty());
+
+    // A single star crosses itself a few hundred times and still joins.
+    EXPECT_TRUE(joinWithinBudget({stars[0]}));
+    EXPECT_FALSE(joinOutlines({stars[0]}).empty());
+}
+
+TEST(JoinBorders, DenseLayoutsStayWithinTheJoinBudget) {
+    // 1024 touching circles of 64 points, and 1024 touching quads: far more
+    // than a stage has, well inside the budget.
+    std::vector<Ring> circles, quads;
+    for (int row = 0; row < 32; ++row)
+        for (int col = 0; col < 32; ++col) {
+            circles.push_back(wavyRing(30.0f * float(col), 30.0f * float(row), 15.0f, 64, 1));
+            quads.push_back(test::rect(20.0f * float(col), 20.0f * float(row), 20.0f * float(col + 1), 20.0f * float(row + 1)));
+        }
+    EXPECT_TRUE(joinWithinBudget(circles));
+    EXPECT_FALSE(joinOutlines(circles).empty());
+    EXPECT_TRUE(joinWithinBudget(quads));
+    ASSERT_EQ(joinOutlines(quads).size(), 1u);
+
+    // A point that is not finite cannot be joined at all.
+    quads[5][2].x = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(joinWithinBudget(quads));
+    EXPECT_TRUE(joinOutlines(quads).empty());
 }
 
 TEST(JoinBorders, GridCellsWithoutGapMergeIntoOne) {
