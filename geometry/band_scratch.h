@@ -30,15 +30,15 @@ struct SearchReach {
 
 // Grid of one unit: a primitive as the tree walk and the distance need it,
 // in the order of the tree's leaves. Coordinates stay floats (the distance
-// widens them to double exactly as before); the box is the chord box grown by
-// the bulge, rounded outwards so that it never misses what the exact box holds.
+// widens them to double exactly as before).
 struct GridPrim {
     float ax, ay, bx, by;
     float cx, cy, radius, turn;
-    float minX, minY, maxX, maxY;
+    // Straight pieces: b - a and its squared length (at least 1e-8), in
+    // double as the distance uses them, worked out once per build.
+    double abx, aby, den;
     int32_t local; // index within the unit
     int32_t isArc;
-    float pad[2];
 };
 static_assert(sizeof(GridPrim) == 64, "one cache line per primitive");
 

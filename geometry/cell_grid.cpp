@@ -43,10 +43,9 @@ double arcDistance(const GridPrim& w, double x, double y) {
 // Squared distance from (x, y) to a straight piece: its square root is the
 // exact distance. Without branches: which end a cell centre falls beyond is
 // as good as random along a crowded outline.
-double straightDistance2(const GridPrim& w, double x, double y) {
-    const double ax = w.ax, ay = w.ay, bx = w.bx, by = w.by;
-    const double abx = bx - ax, aby = by - ay;
-    const double num = (x - ax) * abx + (y - ay) * aby, den = std::max(abx * abx + aby * aby, 1e-8);
+[[gnu::always_inline]] inline double straightDistance2(const GridPrim& w, double x, double y) {
+    const double ax = w.ax, ay = w.ay, abx = w.abx, aby = w.aby, den = w.den;
+    const double num = (x - ax) * abx + (y - ay) * aby;
     double ex, ey;
     if (num <= 0.0) {
         ex = x - ax, ey = y - ay;
@@ -67,16 +66,6 @@ double distanceTo(const GridPrim& w, double x, double y) {
 // certain below limit^2 (1 - kSquareBand) and impossible above
 // limit^2 (1 + kSquareBand); only between them is the root taken.
 constexpr double kSquareBand = 1e-12;
-
-float floatBelow(double v) {
-    const float f = float(v);
-    return double(f) > v ? std::nextafter(f, -1e30f) : f;
-}
-
-float floatAbove(double v) {
-    const float f = float(v);
-    return double(f) < v ? std::nextafter(f, 1e30f) : f;
-}
 
 // Bounding-volume tree over one unit, nodes appended root first, a node's
 // children after it, left before right. `boxes` holds the exact grown chord
@@ -364,22 +353,9 @@ bool SliceGeom::gridUnit(uint64_t first, uint64_t end, std::vector<QuadBox>& box
     for (size_t k = 0; k < n; ++k) {
         const int32_t local = s.treeIndex[k];
         const Primitive& p = primitives_[size_t(first) + size_t(local)];
-        const double* b = s.boxes.data() + size_t(local) * 4;
-        s.leaves[k] = {p.a.x,
-                       p.a.y,
-                       p.b.x,
-                       p.b.y,
-                       p.centre.x,
-                       p.centre.y,
-                       p.radius,
-                       p.turn,
-                       floatBelow(b[0]),
-                       floatBelow(b[1]),
-                       floatAbove(b[2]),
-                       floatAbove(b[3]),
-                       local,
-                       p.isArc ? 1 : 0,
-                       {0.0f, 0.0f}};
+        const double abx = double(p.b.x) - double(p.a.x), aby = double(p.b.y) - double(p.a.y);
+        s.leaves[k] = {p.a.x,    p.a.y, p.b.x, p.b.y, p.centre.x, p.centre.y, p.radius, p.turn, abx, aby,
+                       std::max(abx * abx + aby * aby, 1e-8), local, p.isArc ? 1 : 0};
     }
 
     int32_t threads = 1;
