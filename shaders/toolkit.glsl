@@ -305,16 +305,24 @@ void fxCompose(float cov, vec3 col) {
     gA = gA + cov * (1.0 - gA);
 }
 
-void neon(float dist, float w, vec3 col, float glw) {
+// Coverage of a neon tube of half width w at distance dist from its centre line.
+float neonCover(float dist, float w) {
     float aa = max(uAA, 1e-3);
     // Below 0.75 fragment a thin tube would break into beads at reduced
     // resolution: draw it wider and proportionally dimmer instead.
     float wa = aa > 1.0 ? max(w, 0.75 * aa) : w;
-    float cov = clamp((wa - dist) / aa + 0.5, 0.0, 1.0) * (w / max(wa, 1e-6));
-    if (cov > 0.0) {
-        float core = clamp(1.0 - dist / max(w, 0.75), 0.0, 1.0);
-        fxCompose(cov, mix(col, vec3(1.0), uStyle.w * core * core));
-    }
+    return clamp((wa - dist) / aa + 0.5, 0.0, 1.0) * (w / max(wa, 1e-6));
+}
+
+// The tube's colour: whiter towards its centre line as "Hot Core" asks.
+vec3 neonFill(float dist, float w, vec3 col) {
+    float core = clamp(1.0 - dist / max(w, 0.75), 0.0, 1.0);
+    return mix(col, vec3(1.0), uStyle.w * core * core);
+}
+
+void neon(float dist, float w, vec3 col, float glw) {
+    float cov = neonCover(dist, w);
+    if (cov > 0.0) fxCompose(cov, neonFill(dist, w, col));
     if (glw > 0.0) gG += col * fxG(max(dist - w, 0.0), SIG) * glw;
 }
 

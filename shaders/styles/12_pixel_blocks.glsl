@@ -35,16 +35,33 @@ void style12(FxEdge e) {
                 float sd = sdBox(q - o, vec2(sz * (0.8 + 0.4 * h2), sz));
                 vec3 col = blockCol(7.0 * id + floor(2.0 * t + 3.0 * h2), c0, c1, c2);
 
+                // One composite and one glow term per block, whichever its kind: the same sums the
+                // ring (neon) and the solid (shape) would add, without paying for both where
+                // neighbouring pixels' blocks differ in kind.
                 int kind = int(5.0 * h3);
+                float aa = max(uAA, 1e-3);
+                float cov;
+                vec3 fill;
+                float glowAt;
                 if (kind == 0) {
-                    neon(abs(sd + 0.7 * hw), 0.7 * hw, col, 0.5);
+                    float w = 0.7 * hw;
+                    float dist = abs(sd + w);
+                    cov = neonCover(dist, w);
+                    fill = neonFill(dist, w, col);
+                    glowAt = max(dist - w, 0.0);
                 } else {
-                    shape(sd, col, 0.45);
-                    if (kind == 1) {
-                        shape(sdBox(q - o, vec2(0.3 * sz, 0.3 * sz)), vec3(0.02), 0.0);
-                    } else if (kind == 2) {
-                        shape(length(q - o - vec2(0.3 * sz, -0.3 * sz)) - 0.22 * sz, vec3(0.02), 0.0);
-                    }
+                    cov = clamp(0.5 - sd / aa, 0.0, 1.0);
+                    fill = col;
+                    glowAt = max(sd, 0.0);
+                }
+                fxCompose(cov, fill);
+                float glow = fxG(glowAt, SIG);
+                gG += kind == 0 ? col * glow * 0.5 : col * glow * 0.45;
+                // A dark square or dot inside some solid blocks.
+                if (kind == 1 || kind == 2) {
+                    float inner = kind == 1 ? sdBox(q - o, vec2(0.3 * sz, 0.3 * sz))
+                                            : length(q - o - vec2(0.3 * sz, -0.3 * sz)) - 0.22 * sz;
+                    fxCompose(clamp(0.5 - inner / aa, 0.0, 1.0), vec3(0.02));
                 }
             }
         }
