@@ -14,13 +14,13 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLAN_WERROR=
   -DTRELLAN_SANITIZE=address,undefined,float-cast-overflow "${extra[@]}"
 cmake --build "$build" -j "$jobs"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# intercept_tls_get_addr=0: with it on, LeakSanitizer's exit-time scan now and
+# then found a dynamic TLS block of the main thread recorded with nonsense
+# bounds (0xcce up to 0x1800001dd0) and its thread tracer faulted reading it: a
+# crash inside the sanitizer, not a leak report, about once in 60 runs of a
+# short GL test under load, and never in 640 runs with it off. Our code keeps
+# nothing in thread-local storage.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-# At this test's exit, on a loaded machine, LeakSanitizer's own thread tracer
-# has faulted (a crash inside the sanitizer, not a leak report); it passes
-# alone. Until that is understood it runs without the exit-time leak check,
-# still under ASan and UBSan.
-tracer_fault=TrellanEntry.PassThroughShowsTheUsedPartOfTheInput
-ctest --test-dir "$build" -j "$jobs" --output-on-failure -E "^$tracer_fault\$"
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --test-dir "$build" --output-on-failure -R "^$tracer_fault\$"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure
 echo "ci-asan: every test clean under AddressSanitizer and UndefinedBehaviorSanitizer"
