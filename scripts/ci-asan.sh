@@ -17,9 +17,9 @@ cmake --build "$build" -j "$jobs"
 # intercept_tls_get_addr=0: with it on, LeakSanitizer's exit-time scan now and
 # then found a dynamic TLS block of the main thread recorded with nonsense
 # bounds (0xcce up to 0x1800001dd0) and its thread tracer faulted reading it: a
-# crash inside the sanitizer, not a leak report, about once in 60 runs of a
-# short GL test under load, and never in 640 runs with it off. Our code keeps
-# nothing in thread-local storage.
+# crash inside the sanitizer, not a leak report, about once in 30 runs of a
+# short GL test run beside others under load, and in none of 160 runs with it
+# off. Our code keeps nothing in thread-local storage.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
