@@ -28,15 +28,32 @@ struct FxEdge {
     vec4 uv;
     float corner;
     vec4 kp;
-    vec3 kc;
+    vec4 kc;
     float d1;
     bool has2;
     bool cvx;
     float d2;
     vec4 kp2;
-    vec3 kc2;
+    vec4 kc2;
     vec2 rng;
     vec2 rng2;
+    // The nearest corner, sharp or rounded, for pieces drawn at corners: hasC when there is one, cvxC when it
+    // is convex; cq the depths below its two sides' lines (the owner's first); cr how far a rounded corner's
+    // arc passes inside those lines (0 when sharp); cm tan of half its turn; cw the shorter of its two sides.
+    bool hasC;
+    bool cvxC;
+    vec2 cq;
+    float cr;
+    float cm;
+    float cw;
+    // A rounded corner's second side, for patterns that blend across the corner (has2 stays false there:
+    // that side's shapes would run on along its line outside the arc): blend2 with kp2, kc2, rng2, d2 filled;
+    // cu the pixel's place along the corner's bisector from the arc centre, outwards (-1e9 at sharp corners),
+    // crad the arc radius; j2 the second side's primitive (-1 without one).
+    bool blend2;
+    float cu;
+    float crad;
+    int j2;
 };
 
 vec4 fxET(int i) {
@@ -69,7 +86,7 @@ vec2 fxAlong(vec2 p, vec4 o, float len) {
 // is fanned between the piece's bisectors at shallow vertices, as an arc's is by angle,
 // so it does not jump where two pieces of the run meet, at any depth; at the pixel's own
 // depth it is the plain projection. kp.z comes in as px along the piece, dl is the depth.
-void fxRunSide(int j, int flags, float len, vec4 t5, float dl, inout vec4 kp, inout vec3 kc, inout float s0) {
+void fxRunSide(int j, int flags, float len, vec4 t5, float dl, inout vec4 kp, inout vec4 kc, inout float s0) {
     vec4 t6 = fxET(16 * j + 6);
     float a = (flags & 16) != 0 ? t5.x : 0.0;
     float b = (flags & 32) != 0 ? t5.y : 0.0;
@@ -77,8 +94,31 @@ void fxRunSide(int j, int flags, float len, vec4 t5, float dl, inout vec4 kp, in
     kc.x = t6.x + t5.x - a + u * (a + b);
     kc.y = t6.y - kc.x;
     kc.z = 0.0;
+    kc.w = 0.0;
     s0 -= t5.z;
     kp = vec4(t6.z, t6.w, t5.z + u * len, t5.w);
+}
+
+// Beside a rounded corner a side's line inside the outline is trimmed as at a sharp corner once the depth
+// passes the arc's radius (fxTrims): the trim per px and the radius come from the arc half at that end.
+// Pieces of runs read their run's trims instead.
+void fxRoundTrims(vec4 t2, int flags, inout vec4 kc) {
+    if ((flags & 12) == 0 || (flags & 48) != 0) return;
+    vec2 r = vec2(0.0);
+    if ((flags & 4) != 0) {
+        int j = int(t2.x + 0.5);
+        vec4 a4 = fxET(16 * j + 4);
+        r.x = max(a4.z, 0.0001);
+        kc.x = a4.w * min(tan(min(fxET(16 * j + 1).y / r.x, 1.4)), 6.0);
+    }
+    if ((flags & 8) != 0) {
+        int j = int(t2.y + 0.5);
+        vec4 a4 = fxET(16 * j + 4);
+        r.y = max(a4.z, 0.0001);
+        kc.y = a4.w * min(tan(min(fxET(16 * j + 1).y / r.y, 1.4)), 6.0);
+    }
+    vec2 q = floor(min(r, vec2(511.0)) * 8.0 + 0.5);
+    kc.w = q.x + 4096.0 * q.y;
 }
 
 // Corner arc half (texels t0, t1, t4) seen from p: px along the arc from its start,
@@ -106,20 +146,47 @@ vec2 fxArcAt(vec2 p, vec4 t0, vec4 t1, vec4 t4) {
     return vec2(clamp(th, 0.0, sweep) * r, d);
 }
 
-float fxKof(vec4 kp, vec3 kc, float depth) {
-    return kp.x + kp.y * clamp((kp.z - depth * kc.x) / max(kp.w - depth * (kc.x + kc.y), 0.001), 0.0, 1.0);
+// Beside a rounded corner kc.w packs the arc radii at the side's start and end (1/8 px, start + 4096 * end);
+// 0 where both corners are sharp.
+vec2 fxRadii(vec4 kc) {
+    float e = floor(kc.w / 4096.0);
+    return vec2(kc.w - 4096.0 * e, e) * 0.125;
+}
+
+// How much a side's line `depth` px inside the outline is shorter than the side at its start (x) and end
+// (y). At a sharp corner the mitre trim per px times the depth. Beside a rounded corner nothing while the
+// arc still runs between the lines, and the mitre trim of the depth past the arc's radius once the arc has
+// shrunk to nothing: so patterns inside move continuously as the corner radius leaves 0.
+vec2 fxTrims(vec4 kc, float depth) {
+    vec2 r = fxRadii(kc);
+    return kc.xy * (vec2(depth) - clamp(vec2(depth), vec2(0.0), r));
+}
+
+// The two trims together, as the sharp corner's formula has always summed them.
+float fxTrimSum(vec4 kc, float depth) {
+    if (kc.w == 0.0) return depth * (kc.x + kc.y);
+    vec2 tr = fxTrims(kc, depth);
+    return tr.x + tr.y;
+}
+
+float fxTrimStart(vec4 kc, float depth) {
+    return kc.w == 0.0 ? depth * kc.x : fxTrims(kc, depth).x;
+}
+
+float fxKof(vec4 kp, vec4 kc, float depth) {
+    return kp.x + kp.y * clamp((kp.z - fxTrimStart(kc, depth)) / max(kp.w - fxTrimSum(kc, depth), 0.001), 0.0, 1.0);
 }
 
 float fxK(FxEdge e, float depth) {
     return fxKof(e.kp, e.kc, depth);
 }
 
-float fxKraw(vec4 kp, vec3 kc, float depth) {
-    return kp.x + kp.y * (kp.z - depth * kc.x) / max(kp.w - depth * (kc.x + kc.y), 0.001);
+float fxKraw(vec4 kp, vec4 kc, float depth) {
+    return kp.x + kp.y * (kp.z - fxTrimStart(kc, depth)) / max(kp.w - fxTrimSum(kc, depth), 0.001);
 }
 
-float fxPeriodPx(vec4 kp, vec3 kc, float depth) {
-    return max(kp.w - depth * (kc.x + kc.y + kc.z), 0.001) / max(kp.y, 0.001);
+float fxPeriodPx(vec4 kp, vec4 kc, float depth) {
+    return max(kp.w - (fxTrimSum(kc, depth) + depth * kc.z), 0.001) / max(kp.y, 0.001);
 }
 
 float fxG(float x, float sigma) {
@@ -138,7 +205,7 @@ float fxBandGlow(FxEdge e, float lo, float hi, float sigma) {
     return (o1 + o2 - o1 * o2) * (i1 * i2);
 }
 
-vec2 fxLocal(vec4 kp, vec3 kc, float d, float depth, float dk) {
+vec2 fxLocal(vec4 kp, vec4 kc, float d, float depth, float dk) {
     if (kc.z != 0.0) {
         float sweep = abs(kc.z);
         float sg = sign(kc.z);
@@ -151,7 +218,7 @@ vec2 fxLocal(vec4 kp, vec3 kc, float d, float depth, float dk) {
     return vec2(dk * fxPeriodPx(kp, kc, depth), d - depth);
 }
 
-vec2 fxDashPos(vec4 kp, vec3 kc, vec2 rng, float d, float depth, float phase, float h) {
+vec2 fxDashPos(vec4 kp, vec4 kc, vec2 rng, float d, float depth, float phase, float h) {
     float k = fxKraw(kp, kc, depth);
     float kl = clamp(k, rng.x, rng.y);
     float g = fract(kl + phase);
@@ -165,7 +232,7 @@ vec2 fxDashPos(vec4 kp, vec3 kc, vec2 rng, float d, float depth, float phase, fl
         dk = dL <= dR ? dL : -dR;
     }
     // Measured along the path, so nothing jumps where a side meets a corner arc.
-    return vec2(dk * max(kp.w - depth * (kc.x + kc.y), 0.001) / max(kp.y, 0.001), d - depth);
+    return vec2(dk * max(kp.w - fxTrimSum(kc, depth), 0.001) / max(kp.y, 0.001), d - depth);
 }
 
 float fxDashDist(FxEdge e, float lo, float hi, float phase, float h) {
@@ -184,7 +251,7 @@ float fxDashGlow(FxEdge e, float lo, float hi, float phase, float h, float sigma
     return fxG(fxDashDist(e, lo, hi, phase, h), sigma);
 }
 
-vec2 fxCellOf(vec4 kp, vec3 kc, vec2 rng, float d, float depth, float phase) {
+vec2 fxCellOf(vec4 kp, vec4 kc, vec2 rng, float d, float depth, float phase) {
     float u = fxKraw(kp, kc, depth) + phase;
     float lo = ceil(rng.x + phase - 0.0001);
     float hi = ceil(rng.y + phase - 0.0001) - 1.0;
@@ -199,7 +266,7 @@ vec4 fxCells(FxEdge e, float depth, float phase) {
     return vec4(a, b);
 }
 
-float fxCellId(vec4 kp, vec3 kc, vec2 rng, float depth, float phase) {
+float fxCellId(vec4 kp, vec4 kc, vec2 rng, float depth, float phase) {
     float u = fxKraw(kp, kc, depth) + phase;
     float lo = ceil(rng.x + phase - 0.0001);
     float hi = ceil(rng.y + phase - 0.0001) - 1.0;
@@ -363,6 +430,69 @@ void fxRivalSee(vec2 p, int j, float dj2) {
     }
 }
 
+// The side beyond a corner, read from primitive o as pixel p sees it: its pattern parameters, range,
+// depth below its line, place along the ring and side number. Ring seam: when o lies across the ring's
+// start from the owner (me), it is read as if the ring carried on, so positions stay continuous.
+void fxOtherSide(int o, int me, bool atEnd, vec4 t3, vec2 p, out vec4 okp, out vec4 okc, out vec2 orng, out float odl,
+                 out float os0, out float oside) {
+    vec4 o0 = fxET(16 * o);
+    vec4 o1 = fxET(16 * o + 1);
+    vec4 o2 = fxET(16 * o + 2);
+    vec4 o5 = fxET(16 * o + 5);
+    vec2 otd = fxAlong(p, o0, o1.y);
+    odl = otd.y;
+    okp = vec4(o1.z, o1.w, otd.x, o1.y);
+    okc = vec4(o5.x, o5.y, 0.0, 0.0);
+    os0 = o1.x;
+    oside = fxET(16 * o + 3).z;
+    int oflags = int(o2.z + 0.5);
+    float seamL = 0.0;
+    float seamN = 0.0;
+    if (atEnd && o < me) {
+        seamL = t3.x;
+        seamN = t3.y;
+    }
+    if (!atEnd && o > me) {
+        seamL = -t3.x;
+        seamN = -t3.y;
+    }
+    float oc0 = o1.z + seamN;
+    orng = vec2((oflags & 20) == 0 ? oc0 : -1e9, (oflags & 40) == 0 ? oc0 + o1.w : 1e9);
+    fxRoundTrims(o2, oflags, okc);
+    if ((oflags & 48) != 0) fxRunSide(o, oflags, o1.y, o5, odl, okp, okc, os0);
+    okp.x += seamN;
+    os0 += seamL;
+}
+
+// Length of primitive j when it is straight, else 0.
+float fxStraightLen(int j) {
+    return fxET(16 * j + 4).z > 0.0 ? 0.0 : fxET(16 * j + 1).y;
+}
+
+// The rounded corner of arc data c4 (centre, radius, turn) whose halves (hl px each) touch the owner's side
+// at ta and the other side at tb; la, lb the two sides' straight lengths. Pieces at corners measure from
+// both tangent lines, as at a sharp corner, so they sit alike on sharp and rounded corners and move
+// continuously with the radius. Both sides and both halves compute it from the same numbers.
+void fxRoundCorner(inout FxEdge e, vec2 p, vec2 ta, vec2 tb, vec4 c4, float hl, float la, float lb) {
+    float r = max(c4.z, 0.0001);
+    vec2 na = c4.w * (c4.xy - ta) / r;
+    vec2 nb = c4.w * (c4.xy - tb) / r;
+    float hs = min(hl / r, 1.4);
+    e.hasC = true;
+    e.cvxC = c4.w > 0.0;
+    e.cq = vec2(dot(p - ta, na), dot(p - tb, nb));
+    e.cr = r * (1.0 - cos(hs));
+    e.cm = min(tan(hs), 6.0);
+    e.cw = min(la, lb) + 2.0 * r * e.cm;
+    vec2 bis = ta + tb - 2.0 * c4.xy;
+    e.cu = dot(p - c4.xy, bis / max(length(bis), 0.0001));
+    e.crad = r;
+}
+
+bool fxSameArc(vec4 a4, vec4 b4) {
+    return b4.z > 0.0 && a4.x == b4.x && a4.y == b4.y && a4.z == b4.z;
+}
+
 bool fxEdge(out FxEdge e) {
     int me = int(vIdx.x + 0.5);
     vec4 t0 = fxET(16 * me);
@@ -439,15 +569,25 @@ bool fxEdge(out FxEdge e) {
     vec2 b = t0.zw;
     e.side = t3.z;
     e.kp = vec4(t1.z, t1.w, 0.0, t1.y);
-    e.kc = vec3(0.0);
+    e.kc = vec4(0.0);
     float s0 = t1.x;
     e.has2 = false;
     e.cvx = true;
     e.d2 = 0.0;
     e.kp2 = vec4(0.0);
-    e.kc2 = vec3(0.0);
+    e.kc2 = vec4(0.0);
     e.rng2 = vec2(0.0);
     e.rng = vec2(-1e9, 1e9);
+    e.hasC = false;
+    e.cvxC = true;
+    e.cq = vec2(0.0);
+    e.cr = 0.0;
+    e.cm = 0.0;
+    e.cw = 0.0;
+    e.blend2 = false;
+    e.cu = -1e9;
+    e.crad = 0.0;
+    e.j2 = -1;
     bool arc = t4.z > 0.0;
 
     if (arc) {
@@ -456,6 +596,18 @@ bool fxEdge(out FxEdge e) {
         e.kc.z = t4.w * max(t1.y / t4.z, 0.0001); // the arc inside a convex corner shortens with depth
         e.d = ad.y;
         e.d1 = ad.y;
+        // The corner this half belongs to: its sibling half is the ring neighbour on the same circle.
+        int nx = int(t2.y + 0.5);
+        int pv = int(t2.x + 0.5);
+        bool first = fxSameArc(t4, fxET(16 * nx + 4));
+        int sib = first ? nx : pv;
+        if (sib != me && fxSameArc(t4, fxET(16 * sib + 4))) {
+            vec4 s0 = fxET(16 * sib);
+            vec4 s2 = fxET(16 * sib + 2);
+            float la = fxStraightLen(first ? pv : nx);
+            float lb = fxStraightLen(int((first ? s2.y : s2.x) + 0.5));
+            fxRoundCorner(e, p, first ? a : b, first ? s0.zw : s0.xy, t4, t1.y, la, lb);
+        }
     } else {
         vec2 td = fxAlong(p, t0, t1.y);
         float tt = td.x;
@@ -463,7 +615,8 @@ bool fxEdge(out FxEdge e) {
         e.d = dl;
         e.d1 = dl;
         e.kp.z = tt;
-        e.kc = vec3(t5.x, t5.y, 0.0);
+        e.kc = vec4(t5.x, t5.y, 0.0, 0.0);
+        fxRoundTrims(t2, flags, e.kc);
         // Ends at corner arcs and at shallow vertices leave the side's pattern open.
         if ((flags & 20) == 0) e.rng.x = t1.z;
         if ((flags & 40) == 0) e.rng.y = t1.z + t1.w;
@@ -486,40 +639,20 @@ bool fxEdge(out FxEdge e) {
         if (!joinsArc && !shallow) {
             int o = int((atEnd ? t2.y : t2.x) + 0.5);
             bool convex = atEnd ? (flags & 2) != 0 : (flags & 1) != 0;
-            vec4 o0 = fxET(16 * o);
-            vec4 o1 = fxET(16 * o + 1);
-            vec4 o2 = fxET(16 * o + 2);
-            vec4 o3 = fxET(16 * o + 3);
-            vec4 o5 = fxET(16 * o + 5);
-            vec2 otd = fxAlong(p, o0, o1.y);
-            float odl = otd.y;
-            vec4 okp = vec4(o1.z, o1.w, otd.x, o1.y);
-            vec3 okc = vec3(o5.x, o5.y, 0.0);
-            float os0 = o1.x;
-            int oflags = int(o2.z + 0.5);
-            // Ring seam: read the neighbour across the ring's start as if the
-            // ring carried on, so positions stay continuous.
-            float seamL = 0.0;
-            float seamN = 0.0;
-            if (atEnd && o < me) {
-                seamL = t3.x;
-                seamN = t3.y;
-            }
-            if (!atEnd && o > me) {
-                seamL = -t3.x;
-                seamN = -t3.y;
-            }
-            float oc0 = o1.z + seamN;
-            vec2 orng = vec2((oflags & 20) == 0 ? oc0 : -1e9, (oflags & 40) == 0 ? oc0 + o1.w : 1e9);
-            if ((oflags & 48) != 0) fxRunSide(o, oflags, o1.y, o5, odl, okp, okc, os0);
-            okp.x += seamN;
-            os0 += seamL;
+            vec4 okp;
+            vec4 okc;
+            vec2 orng;
+            float odl;
+            float os0;
+            float oside;
+            fxOtherSide(o, me, atEnd, t3, p, okp, okc, orng, odl, os0, oside);
             e.has2 = true;
             e.cvx = convex;
             e.kp2 = okp;
             e.kc2 = okc;
             e.d2 = odl;
             e.rng2 = orng;
+            e.j2 = o;
             if (beyond) {
                 bool other = convex ? odl < dl : odl > dl;
                 e.d = convex ? min(dl, odl) : max(dl, odl); // the mitred corner
@@ -533,12 +666,38 @@ bool fxEdge(out FxEdge e) {
                     s0 = os0;
                     e.d1 = odl;
                     e.rng = orng;
-                    e.side = o3.z;
+                    e.side = oside;
+                }
+            }
+            e.hasC = true;
+            e.cvxC = convex;
+            e.cq = vec2(e.d1, e.d2);
+            e.cm = e.kp.z < 0.5 * e.kp.w ? e.kc.x : e.kc.y;
+            e.cw = min(e.kp.w, e.kp2.w);
+        } else if (joinsArc) {
+            // A rounded corner: its two arc halves, then the straight side beyond them.
+            int h1 = int((atEnd ? t2.y : t2.x) + 0.5);
+            vec4 h2 = fxET(16 * h1 + 2);
+            vec4 h4 = fxET(16 * h1 + 4);
+            int h3 = int((atEnd ? h2.y : h2.x) + 0.5);
+            vec4 s0t = fxET(16 * h3);
+            vec4 s2t = fxET(16 * h3 + 2);
+            if (h3 != me && fxSameArc(h4, fxET(16 * h3 + 4))) {
+                int o = int((atEnd ? s2t.y : s2t.x) + 0.5);
+                float lo = fxStraightLen(o);
+                fxRoundCorner(e, p, V, atEnd ? s0t.zw : s0t.xy, h4, fxET(16 * h1 + 1).y, t1.y, lo);
+                if (lo > 0.0 && o != me) {
+                    float os0;
+                    float oside;
+                    fxOtherSide(o, me, atEnd, t3, p, e.kp2, e.kc2, e.rng2, e.d2, os0, oside);
+                    e.blend2 = true;
+                    e.j2 = o;
                 }
             }
         }
     }
 
+    e.blend2 = e.blend2 || e.has2;
     e.corner = arc ? 0.0 : max(min(e.kp.z, e.kp.w - e.kp.z), 0.0);
     e.s = s0 + e.kp.z;
     e.k = e.kp.x + e.kp.y * e.kp.z / max(e.kp.w, 0.0001);
@@ -561,7 +720,7 @@ bool fxEdge(out FxEdge e) {
 // pattern total of its ring.
 struct FxSide {
     vec4 kp;
-    vec3 kc;
+    vec4 kc;
     vec2 rng;
     float d;
     float N;
@@ -579,7 +738,7 @@ FxSide fxSideAt(int j, vec2 p) {
     if (t4.z > 0.0) {
         vec2 ad = fxArcAt(p, t0, t1, t4);
         r.kp.z = ad.x;
-        r.kc = vec3(0.0, 0.0, t4.w * max(t1.y / t4.z, 0.0001));
+        r.kc = vec4(0.0, 0.0, t4.w * max(t1.y / t4.z, 0.0001), 0.0);
         r.d = ad.y;
         return r;
     }
@@ -587,7 +746,8 @@ FxSide fxSideAt(int j, vec2 p) {
     vec4 t5 = fxET(16 * j + 5);
     vec2 td = fxAlong(p, t0, t1.y);
     r.kp.z = td.x;
-    r.kc = vec3(t5.x, t5.y, 0.0);
+    r.kc = vec4(t5.x, t5.y, 0.0, 0.0);
+    fxRoundTrims(t2, flags, r.kc);
     r.d = td.y;
     if ((flags & 20) == 0) r.rng.x = t1.z;
     if ((flags & 40) == 0) r.rng.y = t1.z + t1.w;
@@ -620,11 +780,7 @@ FxRival fxRival(FxEdge e, float reach) {
     vec4 t0 = fxET(16 * me);
     vec4 t2 = fxET(16 * me + 2);
     // The second side is the ring neighbour at the owner's nearer end (fxEdge).
-    r.j2 = -1;
-    if (e.has2) {
-        float len = fxET(16 * me + 1).y;
-        r.j2 = int((fxAlong(p, t0, len).x > 0.5 * len ? t2.y : t2.x) + 0.5);
-    }
+    r.j2 = e.j2;
 #ifndef FX_RIVAL_IN_WALK
     fxRivalStart(p, t0, fxET(16 * me + 4));
     fxRivalWithin(reach);

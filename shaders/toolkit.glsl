@@ -180,26 +180,30 @@ float sdSpiral(vec2 q, float a0, float b, float th1) {
 
 float cAlong(FxEdge e, float D) {
     if (e.kc.z != 0.0) return 0.0;
-    return min(e.kp.z - D * e.kc.x, (e.kp.w - e.kp.z) - D * e.kc.y);
+    if (e.kc.w == 0.0) return min(e.kp.z - D * e.kc.x, (e.kp.w - e.kp.z) - D * e.kc.y);
+    vec2 tr = fxTrims(e.kc, D);
+    return min(e.kp.z - tr.x, (e.kp.w - e.kp.z) - tr.y);
 }
 
 float sideLen(FxEdge e, float D) {
     if (e.kc.z != 0.0) return 0.0;
-    return e.kp.w - D * (e.kc.x + e.kc.y);
+    return e.kp.w - fxTrimSum(e.kc, D);
 }
 
 vec2 cornerSin(FxEdge e) {
-    float m = e.kp.z < 0.5 * e.kp.w ? e.kc.x : e.kc.y;
+    float m = e.cm;
     return vec2(1.0 / sqrt(1.0 + m * m), 2.0 * m / (1.0 + m * m));
 }
 
 float chamLine(FxEdge e, float c) {
     vec2 hs2 = cornerSin(e);
-    return (e.d1 + e.d2 - c * hs2.y) / (2.0 * hs2.x);
+    return (e.cq.x + e.cq.y - c * hs2.y) / (2.0 * hs2.x);
 }
 
+// Measured from the lines of the corner's two sides, so a chamfer stays when the corner is rounded and
+// fades into the arc as the radius grows.
 float sdCham(FxEdge e, float c) {
-    if (e.has2 && e.cvx && c > 0.0) return min(e.d, chamLine(e, c));
+    if (e.hasC && e.cvxC && c > 0.0) return min(e.d, chamLine(e, c));
     return e.d;
 }
 
@@ -209,18 +213,26 @@ float sdCham(FxEdge e, float c) {
 // small slices or the short sides of a star) would be drawn from one half of a side and missed from the
 // other: hard-edged gaps at the corners.
 float chamferFit(FxEdge e, float c, float depth) {
-    if (!(e.has2 && e.cvx)) return c;
-    float m = e.kp.z < 0.5 * e.kp.w ? e.kc.x : e.kc.y;
+    if (!(e.hasC && e.cvxC)) return c;
+    float m = e.cm;
     float run = max(depth, 0.0) * m / (1.0 + sqrt(1.0 + m * m)); // depth * tan(quarter turn)
-    return clamp(0.5 * min(e.kp.w, e.kp2.w) - run, 0.0, c);
+    return clamp(0.5 * e.cw - run, 0.0, c);
 }
 
 float sdNotch(FxEdge e, float n) {
-    if (e.has2 && e.cvx && n > 0.0) return min(e.d, max(e.d1 - n, e.d2 - n));
+    if (e.hasC && e.cvxC && n > 0.0) return min(e.d, max(e.cq.x - n, e.cq.y - n));
     return e.d;
 }
 
-void sideOf(FxEdge e, int s, out vec4 kp, out vec3 kc, out vec2 rng, out float d) {
+// Where pieces sit in the nearest convex corner: depths below both of its sides' lines, counted from where
+// a rounded corner's arc passes, so a piece keeps its place against the outline at every corner radius.
+// False away from convex corners.
+bool convexCorner(FxEdge e, out vec2 q) {
+    q = e.cq - e.cr;
+    return e.hasC && e.cvxC;
+}
+
+void sideOf(FxEdge e, int s, out vec4 kp, out vec4 kc, out vec2 rng, out float d) {
     if (s == 0) {
         kp = e.kp;
         kc = e.kc;
@@ -254,7 +266,7 @@ int earlierSide(FxEdge e) {
     return (e.has2 && loopCell(e.kp2.x, e.N) < loopCell(e.kp.x, e.N)) ? 1 : 0;
 }
 
-vec2 cellAt(vec4 kp, vec3 kc, vec2 rng, float d, float depth, float phase, float c) {
+vec2 cellAt(vec4 kp, vec4 kc, vec2 rng, float d, float depth, float phase, float c) {
     float lo = ceil(rng.x + phase - 1e-4);
     float hi = ceil(rng.y + phase - 1e-4) - 1.0;
     if (c < lo || c > hi) return vec2(1e5, 1e5);
@@ -271,9 +283,19 @@ float loopRate(float perPeriod, float N) {
 // Depth of the line a pattern deep inside measures its place on: its own depth, but never so deep that
 // the line keeps less than half its side's length. Past that (short sides, small slices, narrow tips) the
 // position along a line at the pattern's depth races towards infinity and the pattern breaks into noise.
-float patternLineDepth(vec4 kp, vec3 kc, float D) {
+float patternLineDepth(vec4 kp, vec4 kc, float D) {
     float shrink = kc.x + kc.y + kc.z;
-    return shrink > 0.0 ? min(D, 0.5 * kp.w / shrink) : D;
+    if (kc.w == 0.0 || kc.x < 0.0 || kc.y < 0.0) return shrink > 0.0 ? min(D, 0.5 * kp.w / shrink) : D;
+    // Beside rounded corners each end starts to shrink once the depth passes its arc's radius.
+    vec2 r = fxRadii(kc);
+    bool startFirst = r.x <= r.y;
+    float r1 = startFirst ? r.x : r.y;
+    float r2 = startFirst ? r.y : r.x;
+    float s1 = startFirst ? kc.x : kc.y;
+    float halfLen = 0.5 * kp.w;
+    if (s1 * (r2 - r1) >= halfLen) return min(D, r1 + halfLen / max(s1, 1e-6));
+    if (shrink <= 0.0) return D;
+    return min(D, r2 + (halfLen - s1 * (r2 - r1)) / shrink);
 }
 
 // fxDashDist, the distance to the nearest dash of a dashed band between depths lo and hi, but on short sides
@@ -416,9 +438,13 @@ float fireF(float k, float N, float y, float Hh, float rate, float phase, float 
 
 // How much of its own pattern the owner keeps against the corner's second side:
 // half on the bisector, all of it once their lines are `band` px apart.
+// At a rounded corner the arc carries the owner's pattern round in front of its centre; only behind it,
+// where the two sides' territories meet on the bisector, do they blend, fading in over the radius.
 float cornerKeep(FxEdge e, float band) {
-    if (!e.has2) return 1.0;
-    return 0.5 + 0.5 * smoothstep(0.0, max(band, 1e-3), abs(e.d1 - e.d2));
+    if (!e.blend2) return 1.0;
+    float k = smoothstep(0.0, max(band, 1e-3), abs(e.d1 - e.d2));
+    if (!e.has2) k = max(k, smoothstep(-min(max(band, 1e-3), e.crad), 0.0, e.cu));
+    return 0.5 + 0.5 * k;
 }
 
 // How much of its own pattern the owner keeps against a rival (fxRival): half
@@ -442,7 +468,7 @@ float fireAt(FxEdge e, FxRival r, float base, float Hh, float rate, float phase,
     // flames must not rise from there as a bright line, so they burn at the
     // owner's depth where that is the deeper one. The rival's flames burn at the
     // true distance to it: past its ends its line is no outline.
-    float y2 = rival ? sign(r.sd.d) * r.dR : (e.cvx ? e.d2 : max(e.d1, e.d2));
+    float y2 = rival ? sign(r.sd.d) * r.dR : (e.cvxC ? e.d2 : max(e.d1, e.d2));
     float w = min(w2, wr);
     if (w < 0.999)
         f = mix(fireF(kOf(rival ? r.sd.kp : e.kp2), rival ? r.sd.N : e.N, y2 - base, Hh, rate, phase, seed), f, w);
@@ -520,7 +546,7 @@ float boltTaper(float i, float m, vec2 rng, float pp, float tl) {
     return smoothstep(0.0, l, a) * smoothstep(0.0, l, b);
 }
 
-float boltSide(vec4 kp, vec3 kc, vec2 rng, float d, float N, float base, float amp, float tq, float seed, float m,
+float boltSide(vec4 kp, vec4 kc, vec2 rng, float d, float N, float base, float amp, float tq, float seed, float m,
                bool own) {
     float kk = own ? fxKof(kp, kc, base) : fxKraw(kp, kc, base);
     float per = max(floor(N * m + 0.5), 4.0);
@@ -584,7 +610,7 @@ vec2 voro(vec2 q, float s, float tt) {
 }
 
 // One side's ribbon: waves per pattern period kw (main and second harmonic), phases ph in cycles.
-float ribbonSide(vec4 kp, vec3 kc, float d, float D, float A, vec2 kw, vec2 ph) {
+float ribbonSide(vec4 kp, vec4 kc, float d, float D, float A, vec2 kw, vec2 ph) {
     float Dl = patternLineDepth(kp, kc, D);
     float kk = fxKraw(kp, kc, Dl);
     float pp = fxPeriodPx(kp, kc, Dl);

@@ -21,8 +21,9 @@ void style03(FxEdge e) {
     float D1 = ins + bw + 1.1 * u;
     neon(length(vec2(max(abs(mm - 0.22 * sl) - 0.16 * sl, 0.0), e.d - D1)), 0.7 * hw, c0, 0.7);
 
-    if (e.has2 && e.cvx) {
-        vec2 q = vec2(e.d1, e.d2) - (ins + bw + 1.2 * u);
+    vec2 cq;
+    if (convexCorner(e, cq)) {
+        vec2 q = cq - (ins + bw + 1.2 * u);
         shape(sdBox(q, vec2(0.7 * u, 0.7 * u)), c0, 0.6);
         shape(length(q) - 0.32 * u, vec3(0.0), 0.0);
     }

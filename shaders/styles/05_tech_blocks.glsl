@@ -15,8 +15,9 @@ void style05(FxEdge e) {
     float D1 = ins + bw + u;
     neon(abs(sdNotch(e, 0.55 * C) - D1), 0.6 * hw, c1, 0.6);
 
-    if (e.has2 && e.cvx) {
-        vec2 q = vec2(e.d1, e.d2) - (ins + bw);
+    vec2 cq;
+    if (convexCorner(e, cq)) {
+        vec2 q = cq - (ins + bw);
         shape(sdBox(q - vec2(0.9 * u, 0.9 * u), vec2(0.9 * u, 0.9 * u)), c0, 0.7);
         shape(sdBox(q - vec2(0.9 * u, 0.9 * u), vec2(0.35 * u, 0.35 * u)), vec3(0.0), 0.0);
     }

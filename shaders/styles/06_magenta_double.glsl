@@ -13,7 +13,8 @@ void style06(FxEdge e) {
 
     neon(length(vec2(max(abs(mm - 0.3 * e.kp.w) - 2.0 * u, 0.0), e.d - (D1 + u))), 0.5 * hw, c2, 0.4);
 
-    if (e.has2 && e.cvx) {
-        neon(abs(length(vec2(e.d1, e.d2) - (ins + 1.3 * u)) - 0.6 * u), 0.6 * hw, c0, 0.6);
+    vec2 cq;
+    if (convexCorner(e, cq)) {
+        neon(abs(length(cq - (ins + 1.3 * u)) - 0.6 * u), 0.6 * hw, c0, 0.6);
     }
 }

@@ -49,7 +49,7 @@ void style07(FxEdge e) {
         if (si < 0) break;
         last = next;
         vec4 kp;
-        vec3 kc;
+        vec4 kc;
         vec2 rng;
         float dl;
         float N = e.N;

@@ -13,7 +13,7 @@ void style12(FxEdge e) {
             if (it == 1 && !e.has2) break;
             int si = it ^ first;
             vec4 kp;
-            vec3 kc;
+            vec4 kc;
             vec2 rng;
             float dl;
             sideOf(e, si, kp, kc, rng, dl);

@@ -13,8 +13,9 @@ void style19(FxEdge e) {
     neon(length(vec2(max(cAlong(e, D1) - Lb, 0.0), e.d - D1)), 1.2 * hw, c0, 1.0);
     neon(length(vec2(max(cAlong(e, D2) - 0.7 * Lb, 0.0), e.d - D2)), 0.6 * hw, c2, 0.6);
 
-    if (e.has2 && e.cvx) {
+    vec2 cq;
+    if (convexCorner(e, cq)) {
         float o = ins + 1.5 * u;
-        shape(sdBox(vec2(e.d1, e.d2) - vec2(o, o), vec2(0.45 * u, 0.45 * u)), c0, 0.8);
+        shape(sdBox(cq - vec2(o, o), vec2(0.45 * u, 0.45 * u)), c0, 0.8);
     }
 }

@@ -8,9 +8,10 @@ void style20(FxEdge e) {
     float D1 = ins + 1.2 * u;
     line(e, D1, 0.35 * hw, mix(c2, vec3(0.7, 0.3, 1.0), 0.35), 0.3);
 
-    if (e.has2 && e.cvx) {
+    vec2 cq;
+    if (convexCorner(e, cq)) {
         // Folded corner frame (larger depth first), so the ornament is mirrored about the corner's bisector.
-        vec2 q = vec2(max(e.d1, e.d2), min(e.d1, e.d2)) - vec2(ins, ins);
+        vec2 q = vec2(max(cq.x, cq.y), min(cq.x, cq.y)) - vec2(ins, ins);
         float Cs = max(C, 0.55 * hm) * uSz.y;
 
         float d = sdSpiral(vec2(-(q.y - 0.3 * Cs), q.x - 0.62 * Cs), 0.04 * Cs, 0.036 * Cs, 7.5);

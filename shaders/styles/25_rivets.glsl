@@ -8,8 +8,9 @@ void style25(FxEdge e) {
     float D1 = ins + 2.6 * u;
     neon(abs(sdCham(e, chamferFit(e, 0.3 * C, D1)) - D1), 0.6 * hw, c1, 0.6);
 
-    if (e.has2 && e.cvx) {
-        vec2 cc = vec2(e.d1, e.d2) - vec2(ins + 1.8 * u, ins + 1.8 * u);
+    vec2 cq;
+    if (convexCorner(e, cq)) {
+        vec2 cc = cq - vec2(ins + 1.8 * u, ins + 1.8 * u);
         neon(abs(length(cc) - 1.1 * u), 0.7 * hw, c0, 0.8);
         shape(length(cc) - 0.3 * u, c2, 0.6);
     }

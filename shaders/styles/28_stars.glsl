@@ -23,7 +23,7 @@ void style28(FxEdge e) {
     int nSides = e.has2 ? 2 : 1;
     for (int sd2 = 0; sd2 < nSides; ++sd2) {
         vec4 kp;
-        vec3 kc;
+        vec4 kc;
         vec2 rng;
         float dd;
         sideOf(e, sd2, kp, kc, rng, dd);

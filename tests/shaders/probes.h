@@ -17,7 +17,7 @@ void main() {
     else if (uField == 3) oCol = e.kp2;
     else if (uField == 4) oCol = vec4(e.corner, e.L, e.N, e.sides);
     else if (uField == 5) oCol = vec4(e.rng, e.rng2);
-    else if (uField == 6) oCol = vec4(e.kc, e.unit);
+    else if (uField == 6) oCol = vec4(e.kc.xyz, e.unit);
     else oCol = vec4(fxDashDist(e, 1.0, 3.0, 0.3, 0.25), fxCellId(e.kp, e.kc, e.rng, 2.0, 0.0), 0.0, 0.0);
 }
 )";

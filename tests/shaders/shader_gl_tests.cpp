@@ -34,8 +34,9 @@ uniform int uCase;
 uniform vec4 uArg;
 void main() {
     gC = vec3(0.0); gA = 0.0; gG = vec3(0.0); SIG = uOut.y;
-    FxEdge e = FxEdge(0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 4.0, 0.0, vec4(0.0), 0.0, vec4(0.0, 1.0, 0.0, 100.0), vec3(0.0),
-                      0.0, false, true, 0.0, vec4(0.0), vec3(0.0), vec2(-1e9, 1e9), vec2(0.0));
+    FxEdge e = FxEdge(0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 4.0, 0.0, vec4(0.0), 0.0, vec4(0.0, 1.0, 0.0, 100.0), vec4(0.0),
+                      0.0, false, true, 0.0, vec4(0.0), vec4(0.0), vec2(-1e9, 1e9), vec2(0.0),
+                      false, true, vec2(0.0), 0.0, 0.0, 0.0, false, -1e9, 0.0, -1);
     float i = floor(gl_FragCoord.x);
     float row = floor(gl_FragCoord.y);
     if (uCase == 0) {

@@ -175,9 +175,9 @@ TEST_F(Styles, ShatteredGlassGrowsFromTheImpactDot) {
 }
 
 // Corner markers of "Cyan HUD" and "Tech Blocks" (found by their black
-// holes, which nothing else in these styles draws) sit in sharp convex
-// corners only: not in a concave corner, and not beside corner arcs.
-TEST_F(Styles, CornerMarkersOnlyAtSharpConvexCorners) {
+// holes, which nothing else in these styles draws) sit in convex corners,
+// sharp or rounded, and not in a concave corner.
+TEST_F(Styles, CornerMarkersOnlyAtConvexCorners) {
     struct Case {
         const char* what;
         Points slice;
@@ -187,7 +187,12 @@ TEST_F(Styles, CornerMarkersOnlyAtSharpConvexCorners) {
     const Case cases[] = {
         {"rectangle", rect(30, 30, 260, 180), 0, {{30, 30}, {290, 30}, {290, 210}, {30, 210}}, {}},
         {"L shape", kEll, 0, {{20, 20}, {300, 20}, {300, 120}, {160, 220}, {20, 220}}, {{160, 120}}},
-        {"rounded rectangle", rect(30, 30, 260, 180), 30, {}, {}},
+        // Measured from the arcs' midpoints, 30 (1 - 1/sqrt 2) px inside the corners.
+        {"rounded rectangle",
+         rect(30, 30, 260, 180),
+         30,
+         {{38.8f, 38.8f}, {281.2f, 38.8f}, {281.2f, 201.2f}, {38.8f, 201.2f}},
+         {}},
     };
     for (float style : {3.0f, 5.0f})
         for (const Case& c : cases) {
