@@ -8,6 +8,7 @@
 #include "shaders/shader_sources.h"
 #include "shaders/style_presets.h"
 #include "slices/slice_source.h"
+#include "tests/ffgl/long_band_build.h"
 #include "tests/styles/style_test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance);
@@ -163,6 +166,26 @@ TEST(LayerScale, LayerSidesRoundTheExactScale) {
 // The heart of the band design: every pixel inside the drawn bands has exactly
 // one owner, whatever the outline: joined holes, arcs, crowded contours that
 // make cell grids, and frames drawn at reduced resolution.
+// The unload child's band-build steps (tests/ffgl/unload_child.cpp) must
+// leave a band stage running on the worker when it lets go of the module.
+TEST_F(Pipeline, TheUnloadChildsStepsLeaveABandBuildRunning) {
+    const fs::path layout = dir / "long-band-build.xml";
+    std::ofstream(layout) << fx::test::longBandBuildLayout();
+    make(64, 36, layout.string());
+    for (const fx::test::LongBuildSetting& s : fx::test::kLongBuildSettings) set(s.name, s.value);
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    frame();
+    EXPECT_TRUE(effect().geometryGpu().buildRunning());
+    ASSERT_TRUE(effect().geometryGpu().waitForBuild(std::chrono::seconds(120)));
+    frame();
+    EXPECT_GT(effect().geometryGpu().counters().backgroundBuilds, 0);
+    EXPECT_GT(effect().geometryGpu().geometry().complexUnitCount(), 0) << "the build made cell grids";
+    std::printf("band build on the worker: %.2f s, %zu primitives\n",
+                effect().geometryGpu().lastBackgroundBuildSeconds(),
+                effect().geometryGpu().geometry().primitives().size());
+}
+
 TEST_F(Pipeline, ExactlyOneOwnerPerPixel) {
     struct Case {
         const char* what;
