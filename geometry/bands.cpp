@@ -494,16 +494,4 @@ bool SliceGeom::buildBands(float innerReach, float outerReach, const std::atomic
     return true;
 }
 
-void SliceGeom::setUnitBoxes(const std::vector<float>& boxes) {
-    const size_t n = std::min(boxes.size(), unitTable_.size());
-    if (n == 0) {
-        unitTableDirty_ = true;
-        return;
-    }
-    if (!std::equal(boxes.begin(), boxes.begin() + std::ptrdiff_t(n), unitTable_.begin())) {
-        std::copy(boxes.begin(), boxes.begin() + std::ptrdiff_t(n), unitTable_.begin());
-        unitTableDirty_ = true;
-    }
-}
-
 } // namespace fx

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "slices/slice_set.h"
-#include "slices/slice_source.h"
 
 namespace fx {
 
@@ -59,10 +58,6 @@ bool SliceGeomGpu::initGpu() {
     shownKeys_ = Keys{};
     shown_.markUnitTableDirty();
     return instances && edge && unit;
-}
-
-bool SliceGeomGpu::updateGeometry(const GeomRequest& request) {
-    return updateGeometry(request, SliceSource::instance().current());
 }
 
 bool SliceGeomGpu::updateGeometry(const GeomRequest& r, const std::shared_ptr<const SliceSet>& snapshot) {

@@ -54,15 +54,14 @@ public:
     // left for updateGeometry to notice.
     bool initGpu();
 
-    // Rebuilds what the request changed, with the slice source's current set
-    // or the given snapshot; true when the set on show changed. Nothing
+    // Rebuilds what the request changed, with the frame's snapshot of the
+    // slice set (null: none published yet); true when the set on show changed. Nothing
     // without an edge table or with an empty view. A band stage that may build
     // cell grids runs on the worker once a set is on show: that set stays on
     // show, whole, until the new one is complete; it is then uploaded and
     // shown by the first call after. A newer request that comes while a build
     // runs cancels it (its result is dropped) and is built next; requests in
     // between are never built.
-    bool updateGeometry(const GeomRequest& request);
     bool updateGeometry(const GeomRequest& request, const std::shared_ptr<const SliceSet>& snapshot);
 
     // A band stage is running on the worker.
@@ -79,9 +78,6 @@ public:
     double lastUpdateSeconds() const { return lastUpdateSeconds_; }
     double lastUnitUploadSeconds() const { return lastUnitUploadSeconds_; }
     double lastBackgroundBuildSeconds() const { return worker_.lastBuildSeconds(); }
-
-    // Four floats per unit into the unit table copy (uploaded by drawBands).
-    void setUnitBoxes(const std::vector<float>& boxes) { shown_.setUnitBoxes(boxes); }
 
     // Binds the tables (edge and unit tables on the given units, grid, cell
     // and list tables on 5, 6 and 7), sets their samplers, `uFragOrg` and

@@ -219,4 +219,16 @@ TEST(ParamTable, StyleListAndColourDefaults) {
     EXPECT_EQ(fx::findParamRow("corner radius"), -1);
 }
 
+TEST(ParamTable, RoundAwayGivesWholeNumbersOfStoredValues) {
+    const std::pair<float, int32_t> cases[] = {{2.5f, 3},
+                                               {-2.5f, -3},
+                                               {2.49f, 2},
+                                               {0.0f, 0},
+                                               {std::numeric_limits<float>::quiet_NaN(), 0},
+                                               {std::numeric_limits<float>::infinity(), 0},
+                                               {1e10f, 2147483647},
+                                               {-1e10f, -2147483647 - 1}};
+    for (const auto& [x, want] : cases) EXPECT_EQ(fx::roundAway(x), want) << x;
+}
+
 } // namespace

@@ -304,8 +304,6 @@ TEST_F(SliceGeomGpu, DrawBandsCoversTheOutlineAndUploadsTheUnitTableOnce) {
     ASSERT_TRUE(target.ensure(320, 240, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
     request.innerReach = request.outerReach = 4.0f;
     update(rect);
-    const fx::UnitBounds& b = geom.geometry().unitBounds()[0];
-    geom.setUnitBoxes({(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.maxX - b.minX) / 2, (b.maxY - b.minY) / 2});
 
     gl.viewport(0, 0, 320, 240);
     fx::clearTo(0, 0, 0, 0);
