@@ -4,6 +4,7 @@
 // the effect cannot draw. No exception leaves towards the host.
 #include "plugin/audio.h"
 #include "plugin/fx_plugin.h"
+#include "shaders/shader_sources.h"
 
 #include <atomic>
 #include <chrono>
@@ -135,7 +136,8 @@ void FxPlugin::firstFrameSetup(const FrameInfo& f) {
     setupDone = true; // not retried before the next InitGL
     try {
         if (vertexArray == 0) vertexArray = createVertexArray();
-        const bool built = buildProgram(blitProgram, blitFragmentBody());
+        const bool built =
+            buildProgram(blitProgram, shaders::fragmentSource(shaders::blitFragmentBody()).c_str());
         effectReady = built && vertexArray != 0 && initEffect();
     } catch (...) {
         effectReady = false;

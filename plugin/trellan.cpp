@@ -70,7 +70,7 @@ int32_t layerSide(int32_t viewportSide, double scale) {
 
 bool Trellan::initEffect() {
     geometry.initGpu();
-    return buildProgram(upscaleProgram, shaders::upscaleFragmentBody());
+    return buildProgram(upscaleProgram, shaders::fragmentSource(shaders::upscaleFragmentBody()).c_str());
 }
 
 void Trellan::deinitEffect() {
@@ -102,8 +102,10 @@ Trellan::StyleProgram& Trellan::programFor(int32_t style) {
     StyleProgram& entry = programs[static_cast<size_t>(index)];
     if (entry.state == ProgramState::none) {
         ++buildsStarted;
-        entry.state = startProgram(entry.build, entry.body, shaders::bandVertex()) ? ProgramState::building
-                                                                                    : ProgramState::failed;
+        const bool started =
+            entry.body &&
+            startProgram(entry.build, shaders::fragmentSource(entry.body).c_str(), shaders::bandVertex());
+        entry.state = started ? ProgramState::building : ProgramState::failed;
     }
     if (entry.state == ProgramState::building) {
         // Compile messages go nowhere: a style that cannot be built shows the input unchanged.

@@ -2,7 +2,6 @@
 // programs and draw helpers. No platform header here; where the entry points come
 // from is the business of platform/gl_proc_*.cpp.
 #include "render/gl.h"
-#include "shaders/shader_sources.h"
 
 #include <atomic>
 #include <cstdint>
@@ -97,13 +96,6 @@ bool offersParallelCompile(const GlFunctions& table) {
             return true;
     }
     return false;
-}
-
-std::string fragmentSourceOf(const char* body) {
-    std::string fragment = "#version 410 core\n";
-    fragment += shaderPrelude();
-    fragment += body;
-    return fragment;
 }
 
 } // namespace
@@ -504,24 +496,21 @@ void main() {
 }
 )";
 
-const char* blitFragmentBody() { return shaders::blitFragmentBody(); }
-
-bool buildProgram(GlProgram& program, const char* fragmentBody, const char* vertexSource) {
-    if (!fragmentBody) {
+bool buildProgram(GlProgram& program, const char* fragmentSource, const char* vertexSource) {
+    if (!fragmentSource) {
         program.release();
         return false;
     }
     std::string log;
-    return program.build(vertexSource ? vertexSource : kFullScreenVertexShader,
-                         fragmentSourceOf(fragmentBody).c_str(), &log);
+    return program.build(vertexSource ? vertexSource : kFullScreenVertexShader, fragmentSource, &log);
 }
 
-bool startProgram(GlProgramBuild& build, const char* fragmentBody, const char* vertexSource) {
-    if (!fragmentBody) {
+bool startProgram(GlProgramBuild& build, const char* fragmentSource, const char* vertexSource) {
+    if (!fragmentSource) {
         build.release();
         return false;
     }
-    return build.start(vertexSource ? vertexSource : kFullScreenVertexShader, fragmentSourceOf(fragmentBody).c_str());
+    return build.start(vertexSource ? vertexSource : kFullScreenVertexShader, fragmentSource);
 }
 
 void bindTexture(GLuint unit, GLuint texture) {

@@ -299,7 +299,7 @@ void main() {
 
 TEST_F(SliceGeomGpu, DrawBandsCoversTheOutlineAndUploadsTheUnitTableOnce) {
     fx::GlProgram program;
-    ASSERT_TRUE(fx::buildProgram(program, kFlatFragment, fx::shaders::bandVertex()));
+    ASSERT_TRUE(fx::buildProgram(program, fx::shaders::fragmentSource(kFlatFragment).c_str(), fx::shaders::bandVertex()));
     fx::GlRenderTarget target;
     ASSERT_TRUE(target.ensure(320, 240, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
     request.innerReach = request.outerReach = 4.0f;
