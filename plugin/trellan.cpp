@@ -197,7 +197,7 @@ void Trellan::renderEffect(const FrameInfo& f) {
     source.setPresetPath(trimSpaces(readText(kPresetFile)));
     if (takeEvent(kReloadSlices)) source.requestReload();
 
-    const GeomRequest request = makeGeomRequest(values.data(), readText(kNameFilter), row,
+    const GeomRequest request = makeGeomRequest(params().values().data(), readText(kNameFilter), row,
                                                 f.viewportWidth, f.viewportHeight);
     geometry.updateGeometry(request, source.current());
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -184,6 +185,36 @@ TEST_F(Pipeline, TheUnloadChildsStepsLeaveABandBuildRunning) {
     std::printf("band build on the worker: %.2f s, %zu primitives\n",
                 effect().geometryGpu().lastBackgroundBuildSeconds(),
                 effect().geometryGpu().geometry().primitives().size());
+}
+
+// A host may set parameters, texts and spectrum values on a thread of its
+// own while frames run (ThreadSanitizer runs this case): every frame still
+// draws, and the values the host set last are the ones the stores hold.
+TEST_F(Pipeline, AHostThreadSetsParametersDuringFrames) {
+    make(96, 64, useLayout({rect(10, 10, 60, 40)}, 96, 64));
+    const uint32_t size = index("Size"), style = index("Style"), hue = index("Color A"),
+                   reveal = index("Reveal"), filter = index("Name Filter"), reload = index("Reload Slices"),
+                   audio = index("Audio FFT");
+    std::atomic<bool> done{false};
+    std::thread hostThread([&] {
+        for (int i = 0; !done.load(); ++i) {
+            inst->setParam(size, 1.0f + float(i % 50));
+            inst->setParam(style, float(i % 2));
+            inst->setParam(hue, float(i % 10) / 10.0f);
+            inst->setParam(reveal, 0.5f + float(i % 2) * 0.5f);
+            inst->setParam(reload, float(i % 2));
+            inst->setText(filter, i % 2 ? "S1" : "");
+            inst->setFftElement(audio, uint32_t(i % 2048), float(i % 7) / 7.0f);
+        }
+        inst->setParam(size, 12.0f);
+        inst->setText(filter, "");
+    });
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(inst->processFrame().succeeded()) << "frame " << i;
+    done.store(true);
+    hostThread.join();
+    EXPECT_EQ(effect().value(fx::kSize), 12.0f);
+    EXPECT_EQ(effect().readText(fx::kNameFilter), "");
+    EXPECT_TRUE(inst->processFrame().succeeded());
 }
 
 TEST_F(Pipeline, ExactlyOneOwnerPerPixel) {
