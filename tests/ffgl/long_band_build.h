@@ -1,9 +1,11 @@
-// A layout and settings whose band stage runs long on the band worker: one
-// contour of thousands of short wiggles (a unit crowded enough for cell
-// grids) under the widest band. The unload child unloads the module while
-// such a build runs; a pipeline test checks that the same steps do leave one
-// running. Steps: set the layout, one frame (it starts the slice source),
-// wait for the set, one frame (outlines in the frame, bands on the worker).
+// A layout and settings whose band stage runs long on the band worker: a
+// grid of slices of 256 short wiggles each (the most a slice keeps), every
+// one a unit crowded enough for a cell grid of its own, under the widest
+// band, in a view of kLongBuildWidth x kLongBuildHeight. The unload child
+// unloads the module while such a build runs; a pipeline test checks that the
+// same steps do leave one running. Steps: set the layout, one frame (it
+// starts the slice source), wait for the set, one frame (outlines in the
+// frame, bands on the worker).
 #pragma once
 
 #include <cmath>
@@ -18,20 +20,32 @@ struct LongBuildSetting {
     float value;
 };
 inline constexpr LongBuildSetting kLongBuildSettings[] = {{"Size", 200.0f}, {"Effect Height", 1500.0f}};
+// The view the build is for: the composition (1920 x 1080) at half size.
+inline constexpr int kLongBuildWidth = 960;
+inline constexpr int kLongBuildHeight = 540;
 
-// The layout file's text: composition 1920 x 1080.
-inline std::string longBandBuildLayout(int points = 8000) {
+// The layout file's text: 4 x 4 wiggly rings on a 1920 x 1080 composition.
+inline std::string longBandBuildLayout() {
+    constexpr int kColumns = 4, kRows = 4, kPoints = 256;
     std::ostringstream x;
     x << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<XmlState name=\"long build\">\n<ScreenSetup "
          "name=\"ScreenSetup\">\n<CurrentCompositionTextureSize width=\"1920\" height=\"1080\"/>\n<screens>\n"
-         "<Screen name=\"Screen 1\"><layers>\n<Polygon uniqueId=\"1\"><Params name=\"Common\"><Param "
-         "name=\"Name\" T=\"STRING\" value=\"Wiggle\"/></Params>\n<InputContour closed=\"1\"><points>\n";
-    for (int i = 0; i < points; ++i) {
-        const double t = 6.283185307179586 * i / points;
-        const double r = 480.0 + 6.0 * std::sin(400.0 * t);
-        x << "<v x=\"" << 960.0 + r * std::cos(t) << "\" y=\"" << 540.0 + r * std::sin(t) << "\"/>\n";
+         "<Screen name=\"Screen 1\"><layers>\n";
+    for (int k = 0; k < kColumns * kRows; ++k) {
+        const double cx = 1920.0 * (k % kColumns + 0.5) / kColumns,
+                     cy = 1080.0 * (k / kColumns + 0.5) / kRows;
+        const double radius = 0.4 * 1080.0 / kRows;
+        x << "<Polygon uniqueId=\"" << k + 1
+          << "\"><Params name=\"Common\"><Param name=\"Name\" T=\"STRING\" value=\"W" << k + 1
+          << "\"/></Params>\n<InputContour closed=\"1\"><points>\n";
+        for (int i = 0; i < kPoints; ++i) {
+            const double t = 6.283185307179586 * i / kPoints;
+            const double r = radius * (1.0 + 0.08 * std::sin(32.0 * t));
+            x << "<v x=\"" << cx + r * std::cos(t) << "\" y=\"" << cy + r * std::sin(t) << "\"/>\n";
+        }
+        x << "</points></InputContour></Polygon>\n";
     }
-    x << "</points></InputContour></Polygon>\n</layers></Screen>\n</screens>\n</ScreenSetup>\n</XmlState>\n";
+    x << "</layers></Screen>\n</screens>\n</ScreenSetup>\n</XmlState>\n";
     return x.str();
 }
 

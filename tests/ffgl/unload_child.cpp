@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
         auto host = fx::host::PluginHost::open(argv[1], &error);
         if (!host) return fail(error);
         if (!host->start(&error)) return fail(error);
-        auto instance = host->instantiate(64, 36, {}, &error);
+        auto instance =
+            bandBuild ? host->instantiate(fx::test::kLongBuildWidth, fx::test::kLongBuildHeight, {}, &error)
+                      : host->instantiate(64, 36, {}, &error);
         if (!instance) return fail(error);
         if (bandBuild) {
             const std::string problem = startLongBandBuild(*host, *instance, layout);

@@ -172,7 +172,7 @@ TEST(LayerScale, LayerSidesRoundTheExactScale) {
 TEST_F(Pipeline, TheUnloadChildsStepsLeaveABandBuildRunning) {
     const fs::path layout = dir / "long-band-build.xml";
     std::ofstream(layout) << fx::test::longBandBuildLayout();
-    make(64, 36, layout.string());
+    make(fx::test::kLongBuildWidth, fx::test::kLongBuildHeight, layout.string());
     for (const fx::test::LongBuildSetting& s : fx::test::kLongBuildSettings) set(s.name, s.value);
     frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -181,7 +181,7 @@ TEST_F(Pipeline, TheUnloadChildsStepsLeaveABandBuildRunning) {
     ASSERT_TRUE(effect().geometryGpu().waitForBuild(std::chrono::seconds(120)));
     frame();
     EXPECT_GT(effect().geometryGpu().counters().backgroundBuilds, 0);
-    EXPECT_GT(effect().geometryGpu().geometry().complexUnitCount(), 0) << "the build made cell grids";
+    EXPECT_EQ(effect().geometryGpu().geometry().complexUnitCount(), 16) << "every ring has a cell grid";
     std::printf("band build on the worker: %.2f s, %zu primitives\n",
                 effect().geometryGpu().lastBackgroundBuildSeconds(),
                 effect().geometryGpu().geometry().primitives().size());
