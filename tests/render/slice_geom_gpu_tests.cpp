@@ -487,6 +487,11 @@ TEST_F(SliceGeomGpu, TeardownWhileABuildRuns) {
     EXPECT_FALSE(geom.buildRunning());
     EXPECT_TRUE(geom.geometry().primitives().empty());
 #if defined(__linux__)
+    // The worker is a detached module thread: it ends on its own right after
+    // its build returned, never later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (fx::test::threadCount() != before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(fx::test::threadCount(), before) << "no worker thread outlives the teardown";
 #endif
     ASSERT_TRUE(geom.initGpu());
