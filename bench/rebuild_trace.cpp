@@ -152,8 +152,11 @@ int main(int argc, char** argv) {
                                               g.listTable().size() + g.edgeTableData().size());
             std::snprintf(tables, sizeof tables, "%.2f", bytes / 1e6);
         }
-        std::printf("%5d %7.2f %-14s %12.3f %11s %8s %9.1f %10s\n", i, static_cast<double>(size),
-                    geom.reachKey().c_str(), ms, worker, shown ? "new set" : "", frameMs, tables);
+        char reach[32] = "";
+        if (const auto& key = geom.reachKey())
+            std::snprintf(reach, sizeof reach, "%.2f|%.2f", double(key->inner), double(key->outer));
+        std::printf("%5d %7.2f %-14s %12.3f %11s %8s %9.1f %10s\n", i, static_cast<double>(size), reach, ms,
+                    worker, shown ? "new set" : "", frameMs, tables);
     }
     std::sort(all.begin(), all.end());
     const fx::SliceGeomGpu::Counters& c = geom.counters();

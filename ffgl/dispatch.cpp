@@ -202,8 +202,8 @@ Mixed dispatchUnsafe(uint32_t code, Mixed input, void* instance) {
         if (!d) return fail();
         if (d->type == kTypeOption && ref->element < d->elements.size())
             return fromFloat(d->elements[ref->element].value);
-        if (d->type == kTypeBuffer && ref->element < d->bufferValues.size())
-            return fromFloat(d->bufferValues[ref->element]);
+        if (d->type == kTypeBuffer && ref->element < d->bufferElements)
+            return fromFloat(owner->GetBufferElement(ref->index, ref->element));
         return fail();
     }
 
@@ -314,13 +314,12 @@ Mixed dispatchUnsafe(uint32_t code, Mixed input, void* instance) {
 
     case kSetParameterElementValue: {
         const auto* rec = static_cast<const SetElementRecord*>(input.p);
-        ParamDecl* d = rec ? inst->param(rec->index) : nullptr;
-        if (!d || d->type != kTypeBuffer || rec->element >= d->bufferValues.size()) return fail();
+        const ParamDecl* d = rec ? inst->param(rec->index) : nullptr;
+        if (!d || d->type != kTypeBuffer || rec->element >= d->bufferElements) return fail();
         float v = toFloat(rec->value);
         // A non-finite bin would poison every band that reads it; drop it.
         if (!(v == v) || v - v != 0.0f) return fail();
-        d->bufferValues[rec->element] = v;
-        return success();
+        return fromU32(inst->SetBufferElement(rec->index, rec->element, v));
     }
 
     case kSetBeatInfo: {

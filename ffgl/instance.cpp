@@ -8,7 +8,7 @@ namespace ffgl {
 
 uint32_t ParamDecl::elementCount() const {
     if (type == kTypeOption) return static_cast<uint32_t>(elements.size());
-    if (type == kTypeBuffer) return static_cast<uint32_t>(bufferValues.size());
+    if (type == kTypeBuffer) return bufferElements;
     return 1;
 }
 
@@ -21,6 +21,12 @@ uint32_t Instance::SetFloatParameter(uint32_t, float) { return kFail; }
 uint32_t Instance::SetTextParameter(uint32_t, const char*) { return kFail; }
 float Instance::GetFloatParameter(uint32_t) { return 0.0f; }
 const char* Instance::GetTextParameter(uint32_t) { return ""; }
+uint32_t Instance::SetBufferElement(uint32_t, uint32_t, float) {
+    return kFail;
+}
+float Instance::GetBufferElement(uint32_t, uint32_t) {
+    return 0.0f;
+}
 uint32_t Instance::ProcessOpenGL(const ProcessRecord*) { return kFail; }
 
 uint32_t Instance::SetHostTime(double seconds) {

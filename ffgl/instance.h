@@ -25,7 +25,7 @@ struct ParamDecl {
     Range range{0.0f, 1.0f};
     uint32_t usage = kUsageStandard;
     std::vector<ParamElement> elements; // option entries
-    std::vector<float> bufferValues;    // buffer parameters: the live element values
+    uint32_t bufferElements = 0;        // buffer parameters: how many values the host sends
     std::vector<std::string> fileExtensions;
     std::string group;
     bool visible = true;
@@ -49,6 +49,11 @@ public:
     virtual uint32_t SetTextParameter(uint32_t index, const char* text);
     virtual float GetFloatParameter(uint32_t index);
     virtual const char* GetTextParameter(uint32_t index);
+    // One value of a buffer parameter (the host's audio spectrum): live input
+    // of the instance's frames, not part of its declaration. The dispatcher
+    // passes only finite values within the declared buffer.
+    virtual uint32_t SetBufferElement(uint32_t index, uint32_t element, float value);
+    virtual float GetBufferElement(uint32_t index, uint32_t element);
     virtual uint32_t ProcessOpenGL(const ProcessRecord* frame);
 
     virtual uint32_t SetHostTime(double seconds);

@@ -1,7 +1,7 @@
-// Band quad shapes of the band stage: a primitive's rectangle with its ends
-// slanted where that is exact, settled back to a convex quad, its area in the
-// view and its end edges as the instance record holds them. Shared with the
-// band bench's reference stage; nothing else outside bands.cpp needs them.
+// Band quad shapes of the band stage (band_quads.cpp): a primitive's
+// rectangle with its ends slanted where that is exact, settled back to a
+// convex quad, its area in the view and its end edges as the instance record
+// holds them. Used by the band stage and the band bench's reference stage.
 #pragma once
 
 #include <cstddef>

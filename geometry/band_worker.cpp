@@ -3,6 +3,8 @@
 // left running at teardown can never reach freed memory.
 #include "geometry/band_worker.h"
 
+#include "platform/module_thread.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -59,12 +61,11 @@ bool BandWorker::start(float innerReach, float outerReach, float periodPx) {
         state_->outcome = Outcome::Failed;
     }
     state_->cancel.store(false);
-    try {
-        thread_ = std::thread(&BandWorker::run, state_, innerReach, outerReach, periodPx, beforeBuild_);
-    } catch (...) {
-        return false;
-    }
-    return true;
+    running_ =
+        platform::startModuleThread([state = state_, innerReach, outerReach, periodPx, hook = beforeBuild_] {
+            run(state, innerReach, outerReach, periodPx, hook);
+        });
+    return running_;
 }
 
 bool BandWorker::finished() const {
@@ -84,8 +85,9 @@ void BandWorker::cancel() {
 }
 
 BandWorker::Outcome BandWorker::collect() {
-    thread_.join();
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->ended.wait(lock, [&] { return state_->done; });
+    running_ = false;
     lastBuildSeconds_ = state_->seconds;
     return state_->outcome;
 }
@@ -99,7 +101,7 @@ bool BandWorker::stop(std::chrono::milliseconds wait) {
     }
     // The thread keeps its own reference to the state; a fresh one serves
     // from here on.
-    thread_.detach();
+    running_ = false;
     state_ = std::make_shared<State>();
     return false;
 }

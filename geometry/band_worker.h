@@ -1,13 +1,15 @@
 // A band stage off the render thread: one fx::SliceGeom that the band stage
 // and the edge table are built on by a thread of its own, one build at a
 // time, which the owner can cancel and must collect. Knows nothing of GL,
-// rebuild keys or which build is wanted; the owner decides that.
+// rebuild keys or which build is wanted; the owner decides that. The thread
+// is a module thread (platform/module_thread.h): a build left running at
+// teardown, or by a host that unloads the plug-in without tearing it down,
+// keeps the code it runs loaded until it ends.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "geometry/slice_geom.h"
 
@@ -37,7 +39,7 @@ public:
     bool start(float innerReach, float outerReach, float periodPx);
 
     // A build was started and has not been collected.
-    bool busy() const { return thread_.joinable(); }
+    bool busy() const { return running_; }
     // The running build has returned: collect() will not wait.
     bool finished() const;
     // Blocks until the running build has returned, at most `wait`; true when
@@ -45,7 +47,7 @@ public:
     bool waitFinished(std::chrono::milliseconds wait) const;
     // Asks the running build to stop at its next unit or grid row.
     void cancel();
-    // Joins the build (waiting for it if it has not returned) and says how it
+    // Waits for the build to return (however long it takes) and says how it
     // ended. Only while busy().
     Outcome collect();
     // Seconds the last collected build ran on its thread.
@@ -67,7 +69,7 @@ private:
                     std::function<void()> beforeBuild);
 
     std::shared_ptr<State> state_;
-    std::thread thread_;
+    bool running_ = false;
     std::function<void()> beforeBuild_;
     double lastBuildSeconds_ = 0.0;
 };

@@ -113,7 +113,18 @@ void SliceGeom::copyOutlinesFrom(const SliceGeom& other) {
 void SliceGeom::outlinesDone() {
     resetNeighbours(primitives_.size());
     bandInstanceCount_ = primitives_.size();
+    // The unit table: each unit's box as centre and half sizes; units the
+    // table cannot hold are left out, texels beyond the last unit stay 0.
     std::fill(unitTable_.begin(), unitTable_.end(), 0.0f);
+    const size_t units = std::min(unitBounds_.size(), kUnitTableFloats / 4);
+    for (size_t i = 0; i < units; ++i) {
+        const UnitBounds& b = unitBounds_[i];
+        float* texel = unitTable_.data() + i * 4;
+        texel[0] = (b.minX + b.maxX) * 0.5f;
+        texel[1] = (b.minY + b.maxY) * 0.5f;
+        texel[2] = (b.maxX - b.minX) * 0.5f;
+        texel[3] = (b.maxY - b.minY) * 0.5f;
+    }
     unitTableDirty_ = true;
 }
 

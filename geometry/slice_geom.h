@@ -109,9 +109,8 @@ public:
     // The most workers any grid of the last buildBands ran on (0: no grid).
     int32_t lastGridWorkers() const { return lastGridWorkers_; }
 
-    // Four floats per unit (centre x, centre y, half width, half height) into
-    // the unit table copy; marks it dirty when anything changed.
-    void setUnitBoxes(const std::vector<float>& boxes);
+    // The unit table copy holds four floats per unit (centre x, centre y, half
+    // width, half height), written with the outlines; dirty until uploaded.
     void clearUnitTableDirty() { unitTableDirty_ = false; }
     void markUnitTableDirty() { unitTableDirty_ = true; }
 

@@ -160,6 +160,9 @@ public:
     Image readPixels() const;
 
     bool deinstantiate();
+    // Lets go of the instance without deinstantiating it, as a host that
+    // unloads the module with instances alive does.
+    void abandon() { instance = nullptr; }
     bool alive() const { return instance != nullptr; }
 
 private:

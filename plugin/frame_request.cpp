@@ -2,7 +2,6 @@
 #include "plugin/frame_request.h"
 
 #include "plugin/params.h"
-#include "render/style_uniforms.h"
 #include "shaders/style_presets.h"
 
 #include <algorithm>

@@ -4,6 +4,8 @@
 // the effect cannot draw. No exception leaves towards the host.
 #include "plugin/audio.h"
 #include "plugin/fx_plugin.h"
+#include "plugin/host_state_guard.h"
+#include "shaders/shader_sources.h"
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +25,16 @@ double steadySeconds() {
 void drainErrors() { drainGlErrors(8); }
 
 } // namespace
+
+FxPlugin::FxPlugin(const FxConfig& cfg)
+    : config(cfg), store(cfg.params, cfg.paramCount, cfg.audioBuffer),
+      blitProgram(std::make_unique<GlProgram>()), spectrum(new std::atomic<float>[kAudioElements]) {
+    for (uint32_t i = 0; i < kAudioElements; ++i) spectrum[i].store(0.0f, std::memory_order_relaxed);
+    declareParams();
+    setInputCounts(cfg.isSource ? 0u : 1u, cfg.isSource ? 0u : 1u);
+}
+
+FxPlugin::~FxPlugin() = default;
 
 void setTimeSource(TimeSource source) { gTimeSource.store(source); }
 
@@ -77,7 +89,7 @@ uint32_t FxPlugin::DeInitGL() {
             deinitEffect();
         } catch (...) {
         }
-        blitProgram.release();
+        blitProgram->release();
         deleteVertexArray(vertexArray);
         drainErrors();
     }
@@ -88,8 +100,8 @@ uint32_t FxPlugin::DeInitGL() {
 
 void FxPlugin::passThrough(const FrameInfo& frame) {
     gl.disable(GL_BLEND);
-    if (frame.inputTexture != 0 && blitProgram.id != 0)
-        blit(blitProgram, vertexArray, frame.inputTexture, frame.maxU, frame.maxV, 1.0f);
+    if (frame.inputTexture != 0 && blitProgram->id != 0)
+        blit(*blitProgram, vertexArray, frame.inputTexture, frame.maxU, frame.maxV, 1.0f);
     else
         clearTo(0.0f, 0.0f, 0.0f, 0.0f);
 }
@@ -135,7 +147,8 @@ void FxPlugin::firstFrameSetup(const FrameInfo& f) {
     setupDone = true; // not retried before the next InitGL
     try {
         if (vertexArray == 0) vertexArray = createVertexArray();
-        const bool built = buildProgram(blitProgram, blitFragmentBody());
+        const bool built =
+            buildProgram(*blitProgram, shaders::fragmentSource(shaders::blitFragmentBody()).c_str());
         effectReady = built && vertexArray != 0 && initEffect();
     } catch (...) {
         effectReady = false;
@@ -148,6 +161,17 @@ void FxPlugin::firstFrameSetup(const FrameInfo& f) {
     }
     gl.bindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
     gl.viewport(f.viewportX, f.viewportY, f.viewportWidth, f.viewportHeight);
+}
+
+void FxPlugin::readAudio(FrameInfo& f) const {
+    float bins[kAudioElements];
+    for (uint32_t i = 0; i < kAudioElements; ++i) bins[i] = spectrum[i].load(std::memory_order_relaxed);
+    const AudioLevels a = reduceSpectrum(bins, kAudioElements);
+    f.bass = a.bass;
+    f.mid = a.mid;
+    f.high = a.high;
+    for (int i = 0; i < 32; ++i) f.bands[i] = a.bands[i];
+    f.audioLive = a.live;
 }
 
 uint32_t FxPlugin::ProcessOpenGL(const ffgl::ProcessRecord* rec) {
@@ -178,16 +202,7 @@ uint32_t FxPlugin::ProcessOpenGL(const ffgl::ProcessRecord* rec) {
     stepClocks(f);
     if (!setupDone) firstFrameSetup(f);
 
-    if (audioParamIndex >= 0) {
-        if (const ffgl::ParamDecl* audio = param(static_cast<uint32_t>(audioParamIndex))) {
-            AudioLevels a = reduceSpectrum(audio->bufferValues.data(), audio->bufferValues.size());
-            f.bass = a.bass;
-            f.mid = a.mid;
-            f.high = a.high;
-            for (int i = 0; i < 32; ++i) f.bands[i] = a.bands[i];
-            f.audioLive = a.live;
-        }
-    }
+    if (store.audioIndex() >= 0) readAudio(f);
 
     bool drawn = false;
     if (effectReady) {

@@ -1,36 +1,28 @@
-// Reusable effect base: turns a ParamDef table into host parameters and keeps
-// their values in per-row stores with the host's unit conversions, runs the GL
-// lifecycle and the frame driver with its clocks, and calls the effect through
-// three hooks. The effect reads the stores by row and gets one FrameInfo per
-// frame; it never sees protocol records.
+// Reusable effect base: declares the host parameters of a ParamDef table and
+// answers the host's parameter calls from a ParamStore, runs the GL lifecycle
+// and the frame driver with its clocks, and calls the effect through three
+// hooks. The effect reads the store by row and gets one FrameInfo per frame;
+// it never sees protocol records. No GL header here: the GL half lives in
+// fx_frame.cpp and plugin/host_state_guard.h.
 #pragma once
 
 #include "ffgl/instance.h"
-#include "plugin/params.h"
-#include "render/gl.h"
+#include "plugin/param_store.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace fx {
+
+struct GlProgram;
 
 struct FxConfig {
     const ParamDef* params = nullptr;
     int32_t paramCount = 0;
     bool isSource = false;
     bool audioBuffer = false;
-};
-
-struct HostSlot {
-    int32_t row;     // -1 for "Audio FFT"
-    int32_t element; // Color: 0 hue, 1 saturation, 2 brightness, 3 alpha
-};
-
-struct ColorHsva {
-    float h, s, v, a;
 };
 
 // What the frame driver hands the effect for one frame.
@@ -64,21 +56,8 @@ using TimeSource = double (*)();
 void setTimeSource(TimeSource source);
 double readFrameClock();
 
-// Saves the viewport and the clear colour on creation and puts the host's GL
-// state back on scope exit: everything a frame of ours may touch.
-class HostStateGuard {
-public:
-    explicit HostStateGuard(uint32_t hostFbo);
-    ~HostStateGuard();
-    HostStateGuard(const HostStateGuard&) = delete;
-    HostStateGuard& operator=(const HostStateGuard&) = delete;
-    const GLint* viewport() const { return viewport_; }
-
-private:
-    uint32_t hostFbo_;
-    GLint viewport_[4] = {0, 0, 0, 0};
-    GLfloat clearColor_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
+// Values of the host's "Audio FFT" buffer an instance keeps.
+constexpr uint32_t kAudioElements = 2048;
 
 class FxPlugin : public ffgl::Instance {
 public:
@@ -90,19 +69,23 @@ public:
     uint32_t SetTextParameter(uint32_t index, const char* text) override;
     float GetFloatParameter(uint32_t index) override;
     const char* GetTextParameter(uint32_t index) override;
+    uint32_t SetBufferElement(uint32_t index, uint32_t element, float value) override;
+    float GetBufferElement(uint32_t index, uint32_t element) override;
 
     uint32_t InitGL(const ffgl::Viewport* viewport) override;
     uint32_t DeInitGL() override;
     uint32_t ProcessOpenGL(const ffgl::ProcessRecord* frame) override;
 
-    // Effect-side accessors, by table row.
-    float value(int32_t row) const { return values[static_cast<size_t>(row)]; }
-    ColorHsva colorHSVA(int32_t row) const;
-    std::string readText(int32_t row) const;
-    bool takeEvent(int32_t row);
+    // The parameter values, by table row.
+    const ParamStore& params() const { return store; }
+    ParamStore& params() { return store; }
+    float value(int32_t row) const { return store.value(row); }
+    ColorHsva colorHSVA(int32_t row) const { return store.color(row); }
+    std::string readText(int32_t row) const { return store.text(row); }
+    bool takeEvent(int32_t row) { return store.takeEvent(row); }
 
-    int32_t hostIndexOf(int32_t row) const { return firstHostIndex[static_cast<size_t>(row)]; }
-    int32_t audioParam() const { return audioParamIndex; }
+    int32_t hostIndexOf(int32_t row) const { return store.hostIndexOf(row); }
+    int32_t audioParam() const { return store.audioIndex(); }
 
     // Lifecycle flags, for hosts and tests that need to tell the states apart.
     bool isGlReady() const { return glReady; }
@@ -117,30 +100,17 @@ protected:
     virtual void renderEffect(const FrameInfo& frame) = 0;
 
     void passThrough(const FrameInfo& frame);
-    GLuint frameVertexArray() const { return vertexArray; }
-    GlProgram& frameBlitProgram() { return blitProgram; }
+    uint32_t frameVertexArray() const { return vertexArray; }
+    GlProgram& frameBlitProgram() { return *blitProgram; }
 
-    const ParamDef& def(int32_t row) const { return config.params[row]; }
-    // Host index to slot; null when out of range.
-    const HostSlot* slotOf(uint32_t index) const;
+    const ParamDef& def(int32_t row) const { return store.def(row); }
 
-    GLuint vertexArray = 0;
+    uint32_t vertexArray = 0;
     FxConfig config;
-    std::vector<HostSlot> hostMap;
-    std::vector<int32_t> firstHostIndex;
-    std::vector<float> values;
-    std::vector<float> colors;
-    std::vector<std::string> texts;
-    std::unique_ptr<std::atomic<int32_t>[]> eventCounts;
-    std::vector<int32_t> eventSeen;
-    mutable std::mutex textMutex;
-    char displayBuffer[32] = {};
-    int32_t audioParamIndex = -1;
 
     bool glReady = false;
     bool setupDone = false;
     bool effectReady = false;
-    GlProgram blitProgram;
     double lastTick = 0.0;
     double elapsed = 0.0;
     double beatPos = 0.0;
@@ -150,8 +120,17 @@ protected:
     uint64_t frameCounter = 0;
 
 private:
+    // The host parameter declarations, one per host index of the store.
+    void declareParams();
     void firstFrameSetup(const FrameInfo& frame);
     void stepClocks(FrameInfo& frame);
+    void readAudio(FrameInfo& frame) const;
+
+    ParamStore store;
+    std::unique_ptr<GlProgram> blitProgram;
+    // The host's live audio spectrum: an input of the frame, written by the
+    // host between frames (relaxed, as the parameter values are).
+    std::unique_ptr<std::atomic<float>[]> spectrum;
 };
 
 } // namespace fx

@@ -104,6 +104,14 @@ Hsv rgbToHsv(float r, float g, float b) {
     return {h, s, mx};
 }
 
+int32_t roundAway(float x) {
+    if (!std::isfinite(x)) return 0;
+    const double r = std::round(static_cast<double>(x));
+    if (r >= 2147483647.0) return 2147483647;
+    if (r <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int32_t>(r);
+}
+
 int32_t findParamRow(const char* name) {
     if (!name) return -1;
     for (int32_t i = 0; i < kParamCount; ++i)

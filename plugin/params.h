@@ -81,6 +81,10 @@ struct Hsv {
 };
 Hsv rgbToHsv(float r, float g, float b);
 
+// A stored Integer or Option value as a whole number: halves away from zero,
+// saturating; 0 for NaN.
+int32_t roundAway(float x);
+
 // Row whose name matches exactly, or -1.
 int32_t findParamRow(const char* name);
 

@@ -70,7 +70,7 @@ int32_t layerSide(int32_t viewportSide, double scale) {
 
 bool Trellan::initEffect() {
     geometry.initGpu();
-    return buildProgram(upscaleProgram, shaders::upscaleFragmentBody());
+    return buildProgram(upscaleProgram, shaders::fragmentSource(shaders::upscaleFragmentBody()).c_str());
 }
 
 void Trellan::deinitEffect() {
@@ -102,8 +102,10 @@ Trellan::StyleProgram& Trellan::programFor(int32_t style) {
     StyleProgram& entry = programs[static_cast<size_t>(index)];
     if (entry.state == ProgramState::none) {
         ++buildsStarted;
-        entry.state = startProgram(entry.build, entry.body, shaders::bandVertex()) ? ProgramState::building
-                                                                                    : ProgramState::failed;
+        const bool started =
+            entry.body &&
+            startProgram(entry.build, shaders::fragmentSource(entry.body).c_str(), shaders::bandVertex());
+        entry.state = started ? ProgramState::building : ProgramState::failed;
     }
     if (entry.state == ProgramState::building) {
         // Compile messages go nowhere: a style that cannot be built shows the input unchanged.
@@ -143,8 +145,8 @@ StyleInputs Trellan::styleInputs(const FrameInfo& f) const {
     in.high = f.high;
     in.bands = f.bands;
     in.audioLive = f.audioLive;
-    in.style = value(kStyle);
-    in.colors = value(kColors);
+    in.style = roundAway(value(kStyle));
+    in.colors = roundAway(value(kColors));
     in.hotCore = value(kHotCore);
     in.size = value(kSize);
     in.thickness = value(kThickness);
@@ -154,12 +156,12 @@ StyleInputs Trellan::styleInputs(const FrameInfo& f) const {
     in.energy = value(kEnergy);
     in.audioReact = value(kAudioReact);
     in.speed = value(kSpeed);
-    in.bpmSync = value(kBpmSync);
+    in.bpmSync = roundAway(value(kBpmSync));
     in.animationSpeed = value(kAnimationSpeed);
     in.flicker = value(kFlicker);
     in.colorSpeed = value(kColorSpeed);
     in.reveal = value(kReveal);
-    in.revealMode = value(kRevealMode);
+    in.revealMode = roundAway(value(kRevealMode));
     in.introOnStart = value(kIntroOnStart);
     in.introTime = value(kIntroTime);
     in.glow = value(kGlow);
@@ -195,20 +197,9 @@ void Trellan::renderEffect(const FrameInfo& f) {
     source.setPresetPath(trimSpaces(readText(kPresetFile)));
     if (takeEvent(kReloadSlices)) source.requestReload();
 
-    const GeomRequest request =
-        makeGeomRequest(values.data(), readText(kNameFilter), row, f.viewportWidth, f.viewportHeight);
-    geometry.updateGeometry(request);
-
-    const std::vector<UnitBounds>& bounds = geometry.geometry().unitBounds();
-    unitBoxes.resize(bounds.size() * 4);
-    for (size_t i = 0; i < bounds.size(); ++i) {
-        const UnitBounds& b = bounds[i];
-        unitBoxes[i * 4 + 0] = (b.minX + b.maxX) * 0.5f;
-        unitBoxes[i * 4 + 1] = (b.minY + b.maxY) * 0.5f;
-        unitBoxes[i * 4 + 2] = (b.maxX - b.minX) * 0.5f;
-        unitBoxes[i * 4 + 3] = (b.maxY - b.minY) * 0.5f;
-    }
-    geometry.setUnitBoxes(unitBoxes);
+    const GeomRequest request = makeGeomRequest(params().values().data(), readText(kNameFilter), row,
+                                                f.viewportWidth, f.viewportHeight);
+    geometry.updateGeometry(request, source.current());
 
     // Base layer: input x Source Mix, or transparent black. Blending is off,
     // so this replaces the target, alpha included.
@@ -219,7 +210,7 @@ void Trellan::renderEffect(const FrameInfo& f) {
         blit(frameBlitProgram(), frameVertexArray(), f.inputTexture, f.maxU, f.maxV, value(kSourceMix));
 
     StyleInputs in = styleInputs(f);
-    in.style = static_cast<float>(styleIdx);
+    in.style = styleIdx;
     const float reveal = advanceClocks(anim, in);
     if (reveal <= 0.0005f || !pass) return;
     holdSpectrum(anim, in);
@@ -265,7 +256,6 @@ void Trellan::renderEffect(const FrameInfo& f) {
     gl.useProgram(stylePass.id);
     const StyleUniforms u = styleUniforms(anim, in, row, reveal, aa);
     gl.uniform1f(stylePass.uniform("uAA"), u.aa);
-    gl.uniform2f(stylePass.uniform("uView"), u.view[0], u.view[1]);
     gl.uniform1i(stylePass.uniform("uJoin"), u.join);
     setUniform4(stylePass, "uStyle", u.style);
     setUniform4(stylePass, "uSz", u.sz);

@@ -68,7 +68,6 @@ private:
     StyleBodySource bodySource;
     GlProgram upscaleProgram;
     AnimationState anim;
-    std::vector<float> unitBoxes;
     GlRenderTarget layerTarget;
     int32_t idleFrames = 0;
     bool ownerDiagnostics = false;

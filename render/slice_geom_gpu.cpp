@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "slices/slice_set.h"
-#include "slices/slice_source.h"
 
 namespace fx {
 
@@ -20,15 +19,14 @@ constexpr GLuint kGridUnit = 5;
 constexpr GLuint kCellUnit = 6;
 constexpr GLuint kListUnit = 7;
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-
-std::string format(const char* pattern, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, pattern);
-    const int n = std::vsnprintf(buffer, sizeof buffer, pattern, args);
-    va_end(args);
-    return n < 0 ? std::string() : std::string(buffer, std::min<size_t>(size_t(n), sizeof buffer - 1));
+// `v` in whole steps of 1 / perUnit; NaN and the infinities keep steps of
+// their own.
+int64_t steps(float v, double perUnit) {
+    if (std::isnan(v)) return std::numeric_limits<int64_t>::min();
+    const double x = std::round(double(v) * perUnit);
+    if (x >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (x <= -9.2e18) return std::numeric_limits<int64_t>::min() + 1;
+    return int64_t(x);
 }
 
 std::atomic<GeometryWorkClock> gWorkClock{nullptr};
@@ -49,6 +47,40 @@ void setGeometryWorkClock(GeometryWorkClock clock) {
     gWorkClock.store(clock);
 }
 
+bool GeometryKey::operator==(const GeometryKey& o) const {
+    return generation == o.generation && layout == o.layout && screen == o.screen &&
+           sliceFrom == o.sliceFrom && sliceTo == o.sliceTo && gridColumns == o.gridColumns &&
+           gridRows == o.gridRows && gridGap == o.gridGap && joinMode == o.joinMode &&
+           cornerRadius == o.cornerRadius && renderWidth == o.renderWidth && renderHeight == o.renderHeight &&
+           nameFilter == o.nameFilter;
+}
+
+GeometryKey geometryKeyOf(const GeomRequest& r, unsigned generation) {
+    GeometryKey k;
+    k.generation = generation;
+    k.layout = r.layout;
+    k.screen = r.screen;
+    k.sliceFrom = r.sliceFrom;
+    k.sliceTo = r.sliceTo;
+    k.gridColumns = r.gridColumns;
+    k.gridRows = r.gridRows;
+    k.gridGap = steps(r.gridGap, 100.0);
+    k.joinMode = r.joinMode;
+    k.cornerRadius = steps(r.cornerRadius, 100.0);
+    k.renderWidth = r.renderWidth;
+    k.renderHeight = r.renderHeight;
+    k.nameFilter = r.nameFilter;
+    return k;
+}
+
+ReachKey reachKeyOf(const GeomRequest& r) {
+    return {quantiseReach(r.innerReach), quantiseReach(r.outerReach)};
+}
+
+PeriodKey periodKeyOf(float periodPx) {
+    return {steps(periodPx, 1000.0)};
+}
+
 bool SliceGeomGpu::initGpu() {
     const bool instances = instances_.create({4, 4, 4, 4}, 1);
     const bool edge = edgeTex_.create(GLsizei(kEdgeTableWidth), GLsizei(kEdgeTableMaxRows), GL_RGBA32F, GL_NEAREST,
@@ -59,10 +91,6 @@ bool SliceGeomGpu::initGpu() {
     shownKeys_ = Keys{};
     shown_.markUnitTableDirty();
     return instances && edge && unit;
-}
-
-bool SliceGeomGpu::updateGeometry(const GeomRequest& request) {
-    return updateGeometry(request, SliceSource::instance().current());
 }
 
 bool SliceGeomGpu::updateGeometry(const GeomRequest& r, const std::shared_ptr<const SliceSet>& snapshot) {
@@ -76,13 +104,10 @@ bool SliceGeomGpu::update(const GeomRequest& r, const std::shared_ptr<const Slic
     if (edgeTex_.id == 0 || r.renderWidth <= 0 || r.renderHeight <= 0) return false;
     const unsigned generation = snapshot ? unsigned(snapshot->generation) : 0u;
     Keys want;
-    want.geometry = format("%u|%d|%d|%d|%d|%d|%d|%.2f|%d|%.2f|%d|%d|", generation, r.layout, r.screen,
-                           r.sliceFrom, r.sliceTo, r.gridColumns, r.gridRows, double(r.gridGap), r.joinMode,
-                           double(r.cornerRadius), r.renderWidth, r.renderHeight);
-    want.geometry += r.nameFilter;
-    const float inner = quantiseReach(r.innerReach), outer = quantiseReach(r.outerReach);
-    want.reach = format("%.2f|%.2f", double(inner), double(outer));
-    want.period = format("%.3f|%d", double(r.periodPx), 0);
+    want.geometry = geometryKeyOf(r, generation);
+    want.reach = reachKeyOf(r);
+    want.period = periodKeyOf(r.periodPx);
+    const float inner = want.reach->inner, outer = want.reach->outer;
     want.viewWidth = r.renderWidth;
     want.viewHeight = r.renderHeight;
     auto sameBands = [](const Keys& a, const Keys& b) {
@@ -122,11 +147,11 @@ bool SliceGeomGpu::update(const GeomRequest& r, const std::shared_ptr<const Slic
         ++counters_.edgeTableBuilds;
         // Nothing on show yet means nothing older to draw meanwhile: the
         // first set is built in the frame, which pays for program builds too.
-        const bool large = !shownKeys_.geometry.empty() && next.mayBuildCellGrids();
+        const bool large = shownKeys_.geometry.has_value() && next.mayBuildCellGrids();
         if (large && worker_.start(inner, outer, r.periodPx)) {
             ++counters_.backgroundBuilds;
         } else {
-            builtKeys_.reach.clear();
+            builtKeys_.reach.reset();
             next.buildBands(inner, outer);
             next.buildEdgeTable(r.periodPx);
             builtKeys_.reach = want.reach;
@@ -140,7 +165,7 @@ bool SliceGeomGpu::update(const GeomRequest& r, const std::shared_ptr<const Slic
 
 // A new pattern period alone only rewrites the edge table of the set on show.
 bool SliceGeomGpu::followPeriod(const Keys& want, float periodPx) {
-    if (shownKeys_.geometry.empty() || shownKeys_.period == want.period) return false;
+    if (!shownKeys_.geometry || shownKeys_.period == want.period) return false;
     shownKeys_.period = want.period;
     shown_.buildEdgeTable(periodPx);
     ++counters_.edgeTableBuilds;
@@ -161,8 +186,8 @@ void SliceGeomGpu::collectWorker(const Keys& want) {
     ++counters_.droppedBuilds;
     if (outcome == BandWorker::Outcome::Failed) failedKeys_ = builtKeys_;
     // The bands are gone or stale; the outlines are whole.
-    builtKeys_.reach.clear();
-    builtKeys_.period.clear();
+    builtKeys_.reach.reset();
+    builtKeys_.period.reset();
 }
 
 // The worker's geometry becomes the set on show, in one go: all tables are

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,42 @@ struct SliceSet;
 // that a loaded machine's preemption does not count as work.
 using GeometryWorkClock = double (*)();
 void setGeometryWorkClock(GeometryWorkClock clock);
+
+// The rebuild keys: what a geometry set was built from. Floats that only
+// steer a rebuild are compared in fixed steps (1/100 px for sizes, 1/1000 px
+// for the period), so that noise below them rebuilds nothing.
+struct GeometryKey {
+    unsigned generation = 0;
+    int32_t layout = 0, screen = 0, sliceFrom = 0, sliceTo = 0, gridColumns = 0, gridRows = 0;
+    int64_t gridGap = 0; // hundredths of a px
+    int32_t joinMode = 0;
+    int64_t cornerRadius = 0; // hundredths of a px
+    int32_t renderWidth = 0, renderHeight = 0;
+    std::string nameFilter;
+
+    bool operator==(const GeometryKey& o) const;
+    bool operator!=(const GeometryKey& o) const { return !(*this == o); }
+};
+
+// Quantised reaches (quantiseReach) of a band stage.
+struct ReachKey {
+    float inner = 0.0f, outer = 0.0f;
+
+    bool operator==(const ReachKey& o) const { return inner == o.inner && outer == o.outer; }
+    bool operator!=(const ReachKey& o) const { return !(*this == o); }
+};
+
+// Pattern period of an edge table, thousandths of a px.
+struct PeriodKey {
+    int64_t period = 0;
+
+    bool operator==(const PeriodKey& o) const { return period == o.period; }
+    bool operator!=(const PeriodKey& o) const { return !(*this == o); }
+};
+
+GeometryKey geometryKeyOf(const GeomRequest& request, unsigned generation);
+ReachKey reachKeyOf(const GeomRequest& request);
+PeriodKey periodKeyOf(float periodPx);
 
 class SliceGeomGpu {
 public:
@@ -54,15 +91,14 @@ public:
     // left for updateGeometry to notice.
     bool initGpu();
 
-    // Rebuilds what the request changed, with the slice source's current set
-    // or the given snapshot; true when the set on show changed. Nothing
+    // Rebuilds what the request changed, with the frame's snapshot of the
+    // slice set (null: none published yet); true when the set on show changed. Nothing
     // without an edge table or with an empty view. A band stage that may build
     // cell grids runs on the worker once a set is on show: that set stays on
     // show, whole, until the new one is complete; it is then uploaded and
     // shown by the first call after. A newer request that comes while a build
     // runs cancels it (its result is dropped) and is built next; requests in
     // between are never built.
-    bool updateGeometry(const GeomRequest& request);
     bool updateGeometry(const GeomRequest& request, const std::shared_ptr<const SliceSet>& snapshot);
 
     // A band stage is running on the worker.
@@ -79,9 +115,6 @@ public:
     double lastUpdateSeconds() const { return lastUpdateSeconds_; }
     double lastUnitUploadSeconds() const { return lastUnitUploadSeconds_; }
     double lastBackgroundBuildSeconds() const { return worker_.lastBuildSeconds(); }
-
-    // Four floats per unit into the unit table copy (uploaded by drawBands).
-    void setUnitBoxes(const std::vector<float>& boxes) { shown_.setUnitBoxes(boxes); }
 
     // Binds the tables (edge and unit tables on the given units, grid, cell
     // and list tables on 5, 6 and 7), sets their samplers, `uFragOrg` and
@@ -105,15 +138,17 @@ public:
     // The view size the set on show was built for.
     int32_t viewWidth() const { return shownKeys_.viewWidth; }
     int32_t viewHeight() const { return shownKeys_.viewHeight; }
-    // Keys of the set on show.
-    const std::string& geometryKey() const { return shownKeys_.geometry; }
-    const std::string& reachKey() const { return shownKeys_.reach; }
-    const std::string& periodKey() const { return shownKeys_.period; }
+    // Keys of the set on show; none before a set is shown.
+    const std::optional<GeometryKey>& geometryKey() const { return shownKeys_.geometry; }
+    const std::optional<ReachKey>& reachKey() const { return shownKeys_.reach; }
+    const std::optional<PeriodKey>& periodKey() const { return shownKeys_.period; }
 
 private:
-    // What a geometry set was built for.
+    // What a geometry set was built for; a stage not (or no longer) built has none.
     struct Keys {
-        std::string geometry, reach, period;
+        std::optional<GeometryKey> geometry;
+        std::optional<ReachKey> reach;
+        std::optional<PeriodKey> period;
         int32_t viewWidth = 0, viewHeight = 0;
     };
 

@@ -10,16 +10,8 @@
 
 namespace fx {
 
-int32_t roundAway(float x) {
-    if (!std::isfinite(x)) return 0;
-    const double r = std::round(static_cast<double>(x));
-    if (r >= 2147483647.0) return 2147483647;
-    if (r <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int32_t>(r);
-}
-
 float advanceClocks(AnimationState& s, const StyleInputs& in) {
-    const int32_t b = roundAway(in.bpmSync);
+    const int32_t b = in.bpmSync;
     if (b <= 0) {
         s.marchPhase = std::fmod(s.marchPhase + in.speed * in.dt, 4096.0f);
     } else {
@@ -85,12 +77,10 @@ StyleUniforms styleUniforms(const AnimationState& s, const StyleInputs& in, cons
                             float revealValue, float aa) {
     StyleUniforms u;
     u.aa = aa;
-    u.view[0] = static_cast<float>(in.viewportWidth);
-    u.view[1] = static_cast<float>(in.viewportHeight);
     u.join = 0;
 
-    const int32_t styleIdx = std::min(std::max(roundAway(in.style), 0), 29);
-    const int32_t mode = roundAway(in.colors);
+    const int32_t styleIdx = std::min(std::max(in.style, 0), 29);
+    const int32_t mode = in.colors;
 
     // Colour slots: the preset's own, or the user's colours in the two user modes.
     for (int k = 0; k < 3; ++k) {
@@ -117,7 +107,7 @@ StyleUniforms styleUniforms(const AnimationState& s, const StyleInputs& in, cons
     const float height = in.effectHeight * (1.0f + 0.8f * in.audioReact * in.bass);
     set4(u.fx, height, in.energy, in.audioReact, in.audioLive ? 1.0f : 0.0f);
     set4(u.mot, s.marchPhase, static_cast<float>(s.effectTime), in.flicker, s.colourPhase);
-    set4(u.rev, revealValue, static_cast<float>(roundAway(in.revealMode)), 0.0f, 0.0f);
+    set4(u.rev, revealValue, static_cast<float>(in.revealMode), 0.0f, 0.0f);
     set4(u.aud, in.bass, in.mid, in.high, 0.0f);
     set4(u.fill, in.centerClear, 0.0f, 0.0f, 0.0f);
     for (int j = 0; j < 32; ++j) u.spec[j] = s.hold[j];

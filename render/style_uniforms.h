@@ -20,12 +20,13 @@ struct StyleInputs {
     float bass = 0.0f, mid = 0.0f, high = 0.0f;
     const float* bands = nullptr; // 32 values
     bool audioLive = false;
-    // Parameters
-    float style = 0, colors = 0, hotCore = 0;
+    // Parameters; option rows as their index
+    int32_t style = 0, colors = 0, bpmSync = 0, revealMode = 0;
+    float hotCore = 0;
     float size = 0, thickness = 0, inset = 0, cornerSize = 0;
     float effectHeight = 0, energy = 0, audioReact = 0;
-    float speed = 0, bpmSync = 0, animationSpeed = 0, flicker = 0, colorSpeed = 0;
-    float reveal = 0, revealMode = 0, introOnStart = 0, introTime = 0;
+    float speed = 0, animationSpeed = 0, flicker = 0, colorSpeed = 0;
+    float reveal = 0, introOnStart = 0, introTime = 0;
     float glow = 0, glowSize = 0, brightness = 0, fxOpacity = 0, centerClear = 0;
     float colorA[4] = {0, 0, 0, 1}; // hue, saturation, brightness, alpha
     float colorB[4] = {0, 0, 0, 1};
@@ -47,7 +48,6 @@ struct AnimationState {
 
 struct StyleUniforms {
     float aa = 1.0f;
-    float view[2] = {0, 0};
     int32_t join = 0;
     float style[4] = {};
     float sz[4] = {};
@@ -60,9 +60,6 @@ struct StyleUniforms {
     float sc[9] = {}; // three RGB slots
     float out[4] = {};
 };
-
-// Round half away from zero.
-int32_t roundAway(float x);
 
 // Clocks, intro clock and reveal, run on every frame, drawn or not. Answers the
 // reveal value.

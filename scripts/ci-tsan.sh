@@ -15,6 +15,7 @@ suites=(
   "slices_tests tests/slices/slices_tests *"
   "geometry_tests tests/geometry/geometry_tests BandWorker*:BandRebuild*:CellGrid.WorkerCount*:CellGrid.TablesAreTheSameForAnyWorkerCount:CellGrid.NoWorkerThread*"
   "slice_geom_gpu_tests tests/render/slice_geom_gpu_tests *"
+  "pipeline_tests tests/frame/pipeline_tests Pipeline.AHostThreadSetsParametersDuringFrames"
 )
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLAN_WERROR=ON -DTRELLAN_SANITIZE=thread "${extra[@]}"

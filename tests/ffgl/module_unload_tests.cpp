@@ -1,6 +1,7 @@
 // A host may unload the plug-in module with or without deinitialising it
 // first, while the slice source's worker, started by the first frame, still
-// runs. The host process must live on: each order runs in a child process
+// runs, or while a band stage runs on the band worker of an instance it never
+// deinstantiated. The host process must live on: each order runs in a child process
 // (unload_child) that has to survive several seconds after the unload.
 // Built on Linux against Trellan.so and on Windows against Trellan.dll.
 #include <gtest/gtest.h>
@@ -65,6 +66,16 @@ TEST(ModuleUnload, TheHostLivesOnAfterUnloadingInEitherOrder) {
         // The worker wakes once a second: three and a half seconds give it three chances.
         EXPECT_EQ(runChild({TRELLAN_UNLOAD_CHILD, TRELLAN_MODULE_FILE, order, "3.5"}), "exit 0")
             << "unloading after deinstantiate, " << (std::string(order) == "keep" ? "without" : "after")
+            << " deinitialise";
+    }
+}
+
+TEST(ModuleUnload, TheHostLivesOnAfterUnloadingDuringABandBuild) {
+    for (const char* order : {"keep", "deinitialise"}) {
+        // Long enough for the build to end after the unload, and for the
+        // slice source's worker to wake again.
+        EXPECT_EQ(runChild({TRELLAN_UNLOAD_CHILD, TRELLAN_MODULE_FILE, order, "3.5", "band-build"}), "exit 0")
+            << "unloading while a band stage runs, " << (std::string(order) == "keep" ? "without" : "after")
             << " deinitialise";
     }
 }

@@ -1,18 +1,24 @@
 // A host that lets go of the plug-in while the plug-in's own background work
 // may still run: load the module, initialise, one instance with one frame,
 // deinstantiate, deinitialise or not, unload; then live on for a while.
+// With band-build, the instance is given a layout whose band stage runs long
+// on its worker, and is dropped without deinstantiating while that build
+// runs, as by a host that unloads with instances alive.
 // Exits 0 when it survives, 2 when a step of the protocol fails; a crash
 // ends it by a signal (or, on Windows, an exception code). Run as a child
 // process by the unload tests.
 //
-//   unload_child MODULE deinitialise|keep SECONDS
+//   unload_child MODULE deinitialise|keep SECONDS [band-build]
 #include "host/gl_context.h"
 #include "host/plugin_host.h"
 #include "render/gl.h"
+#include "tests/ffgl/long_band_build.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -36,10 +42,31 @@ int fail(const std::string& what) {
     return 2;
 }
 
+// Starts a long band build on the worker: the layout, one frame to start the
+// slice source, time for it to read the file, one frame to start the build.
+std::string startLongBandBuild(fx::host::PluginHost& host, fx::host::PluginInstance& instance,
+                               const std::filesystem::path& layout) {
+    std::ofstream(layout) << fx::test::longBandBuildLayout();
+    const int32_t presetFile = host.description().find("Preset File");
+    if (presetFile < 0 || !instance.setText(uint32_t(presetFile), layout.string())) return "no Preset File";
+    for (const fx::test::LongBuildSetting& s : fx::test::kLongBuildSettings) {
+        const int32_t index = host.description().find(s.name);
+        if (index < 0 || !instance.setParam(uint32_t(index), s.value)) return std::string("no ") + s.name;
+    }
+    if (!instance.processFrame().succeeded()) return "the first frame failed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!instance.processFrame().succeeded()) return "the frame starting the build failed";
+    return "";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return fail("usage: unload_child MODULE deinitialise|keep SECONDS");
+    if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "band-build"))
+        return fail("usage: unload_child MODULE deinitialise|keep SECONDS [band-build]");
+    const bool bandBuild = argc == 5;
+    const std::filesystem::path layout =
+        std::filesystem::temp_directory_path() / ("trellan-unload-" + std::string(argv[2]) + ".xml");
 #if defined(_WIN32)
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(&endOnCrash);
@@ -54,15 +81,26 @@ int main(int argc, char** argv) {
         auto host = fx::host::PluginHost::open(argv[1], &error);
         if (!host) return fail(error);
         if (!host->start(&error)) return fail(error);
-        auto instance = host->instantiate(64, 36, {}, &error);
+        auto instance =
+            bandBuild ? host->instantiate(fx::test::kLongBuildWidth, fx::test::kLongBuildHeight, {}, &error)
+                      : host->instantiate(64, 36, {}, &error);
         if (!instance) return fail(error);
-        // The first frame starts the plug-in's background work.
-        if (!instance->processFrame().succeeded()) return fail("the frame failed");
-        if (!instance->deinstantiate()) return fail("deinstantiate failed");
+        if (bandBuild) {
+            const std::string problem = startLongBandBuild(*host, *instance, layout);
+            if (!problem.empty()) return fail(problem);
+            instance->abandon();
+        } else {
+            // The first frame starts the plug-in's background work.
+            if (!instance->processFrame().succeeded()) return fail("the frame failed");
+            if (!instance->deinstantiate()) return fail("deinstantiate failed");
+        }
         instance.reset();
         if (order == "deinitialise" && !host->stop()) return fail("deinitialise failed");
     } // the module is unloaded here
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    std::printf("unload_child: alive %.1f s after unloading (%s)\n", seconds, order.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(layout, ignored);
+    std::printf("unload_child: alive %.1f s after unloading (%s%s)\n", seconds, order.c_str(),
+                bandBuild ? ", band build running" : "");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "host/plugin_host.h"
 #include "plugin/fx_plugin.h"
 #include "plugin/params.h"
+#include "render/gl.h"
 
 #include <gtest/gtest.h>
 

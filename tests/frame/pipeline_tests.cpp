@@ -8,19 +8,23 @@
 #include "shaders/shader_sources.h"
 #include "shaders/style_presets.h"
 #include "slices/slice_source.h"
+#include "tests/ffgl/long_band_build.h"
 #include "tests/styles/style_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance);
@@ -163,6 +167,56 @@ TEST(LayerScale, LayerSidesRoundTheExactScale) {
 // The heart of the band design: every pixel inside the drawn bands has exactly
 // one owner, whatever the outline: joined holes, arcs, crowded contours that
 // make cell grids, and frames drawn at reduced resolution.
+// The unload child's band-build steps (tests/ffgl/unload_child.cpp) must
+// leave a band stage running on the worker when it lets go of the module.
+TEST_F(Pipeline, TheUnloadChildsStepsLeaveABandBuildRunning) {
+    const fs::path layout = dir / "long-band-build.xml";
+    std::ofstream(layout) << fx::test::longBandBuildLayout();
+    make(fx::test::kLongBuildWidth, fx::test::kLongBuildHeight, layout.string());
+    for (const fx::test::LongBuildSetting& s : fx::test::kLongBuildSettings) set(s.name, s.value);
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    frame();
+    EXPECT_TRUE(effect().geometryGpu().buildRunning());
+    ASSERT_TRUE(effect().geometryGpu().waitForBuild(std::chrono::seconds(120)));
+    frame();
+    EXPECT_GT(effect().geometryGpu().counters().backgroundBuilds, 0);
+    EXPECT_EQ(effect().geometryGpu().geometry().complexUnitCount(), 16) << "every ring has a cell grid";
+    std::printf("band build on the worker: %.2f s, %zu primitives\n",
+                effect().geometryGpu().lastBackgroundBuildSeconds(),
+                effect().geometryGpu().geometry().primitives().size());
+}
+
+// A host may set parameters, texts and spectrum values on a thread of its
+// own while frames run (ThreadSanitizer runs this case): every frame still
+// draws, and the values the host set last are the ones the stores hold.
+TEST_F(Pipeline, AHostThreadSetsParametersDuringFrames) {
+    make(96, 64, useLayout({rect(10, 10, 60, 40)}, 96, 64));
+    const uint32_t size = index("Size"), style = index("Style"), hue = index("Color A"),
+                   reveal = index("Reveal"), filter = index("Name Filter"), reload = index("Reload Slices"),
+                   audio = index("Audio FFT");
+    std::atomic<bool> done{false};
+    std::thread hostThread([&] {
+        for (int i = 0; !done.load(); ++i) {
+            inst->setParam(size, 1.0f + float(i % 50));
+            inst->setParam(style, float(i % 2));
+            inst->setParam(hue, float(i % 10) / 10.0f);
+            inst->setParam(reveal, 0.5f + float(i % 2) * 0.5f);
+            inst->setParam(reload, float(i % 2));
+            inst->setText(filter, i % 2 ? "S1" : "");
+            inst->setFftElement(audio, uint32_t(i % 2048), float(i % 7) / 7.0f);
+        }
+        inst->setParam(size, 12.0f);
+        inst->setText(filter, "");
+    });
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(inst->processFrame().succeeded()) << "frame " << i;
+    done.store(true);
+    hostThread.join();
+    EXPECT_EQ(effect().value(fx::kSize), 12.0f);
+    EXPECT_EQ(effect().readText(fx::kNameFilter), "");
+    EXPECT_TRUE(inst->processFrame().succeeded());
+}
+
 TEST_F(Pipeline, ExactlyOneOwnerPerPixel) {
     struct Case {
         const char* what;

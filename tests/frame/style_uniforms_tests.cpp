@@ -37,7 +37,8 @@ TEST(StyleClocks, MarchPhaseFreeRunning) {
 
 TEST(StyleClocks, MarchPhaseFollowsTheBeat) {
     struct Case {
-        float sync, speed, beats, phase;
+        int32_t sync;
+        float speed, beats, phase;
     };
     const Case cases[] = {{4, 1, 10, 20},  {4, -20, 10, -20}, {4, 0, 10, 20},  {1, 5, 10, 2.5f},
                           {3, 1, 10, 10},  {5, 1, 10, 40},    {9, 1, 10, 40},  {2, 1, 9000, 4500 - 4096}};
@@ -169,21 +170,18 @@ TEST(StyleUniforms, DerivedValues) {
     in.bass = 0.5f;
     in.glow = 0.0f;
     in.glowSize = 10.0f;
-    in.style = 42.0f;
+    in.style = 42;
     fx::StyleUniforms u = fx::styleUniforms(s, in, row, 0.7f, 1920.0f / 1344.0f);
     EXPECT_NEAR(u.fx[0], 1.4f * 80.0f, 1e-4f);
     EXPECT_EQ(u.out[1], 0.5f) << "glow off: sigma 0.5";
     EXPECT_EQ(u.style[0], 29.0f) << "style index clamps";
     EXPECT_NEAR(u.aa, 1920.0f / 1344.0f, 1e-6f);
-    EXPECT_EQ(u.view[0], 1920.0f) << "view stays full size";
     EXPECT_EQ(u.rev[0], 0.7f);
     in.glow = 1.0f;
-    in.style = -3.0f;
+    in.style = -3;
     u = fx::styleUniforms(s, in, row, 1.0f, 1.0f);
     EXPECT_NEAR(u.out[1], 7.0f, 1e-5f);
     EXPECT_EQ(u.style[0], 0.0f);
-    EXPECT_EQ(fx::roundAway(2.5f), 3);
-    EXPECT_EQ(fx::roundAway(-2.5f), -3);
 }
 
 } // namespace

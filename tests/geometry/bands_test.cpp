@@ -410,20 +410,27 @@ TEST(BandsBadInput, DegenerateShapesAndReaches) {
     }
 }
 
-TEST(Bands, UnitTableCopyTracksChanges) {
+// The outlines write every unit's box into the unit table copy, and mark it
+// for upload; a copy of the outlines carries the same table.
+TEST(Bands, UnitTableHoldsTheBoxOfEveryUnit) {
     SliceGeom g;
-    buildAll(g, {rect(100, 100, 200, 300)}, 8.0f, 8.0f);
-    EXPECT_TRUE(g.unitTableDirty()) << "a rebuild resets the copy";
+    buildAll(g, {rect(100, 100, 200, 300), rect(400, 50, 460, 70)}, 8.0f, 8.0f);
+    ASSERT_EQ(g.unitBounds().size(), 2u);
+    EXPECT_TRUE(g.unitTableDirty()) << "new outlines must be uploaded";
+    const std::vector<float>& table = g.unitTableCopy();
+    ASSERT_EQ(table.size(), kUnitTableFloats);
+    const std::vector<float> tall = {150, 200, 50, 100}, flat = {430, 60, 30, 10};
+    const std::vector<float> first(table.begin(), table.begin() + 4),
+        second(table.begin() + 4, table.begin() + 8);
+    EXPECT_TRUE((first == tall && second == flat) || (first == flat && second == tall))
+        << first[0] << "," << first[1] << " / " << second[0] << "," << second[1];
+    EXPECT_TRUE(std::all_of(table.begin() + 8, table.end(), [](float v) { return v == 0.0f; }))
+        << "texels beyond the last unit stay 0";
     g.clearUnitTableDirty();
-    const std::vector<float> boxes = {150, 200, 50, 100};
-    g.setUnitBoxes(boxes);
-    EXPECT_TRUE(g.unitTableDirty());
-    EXPECT_TRUE(std::equal(boxes.begin(), boxes.end(), g.unitTableCopy().begin()));
-    g.clearUnitTableDirty();
-    g.setUnitBoxes(boxes);
-    EXPECT_FALSE(g.unitTableDirty()) << "same boxes, nothing to upload";
-    g.setUnitBoxes({});
-    EXPECT_TRUE(g.unitTableDirty()) << "nothing to compare counts as changed";
+    SliceGeom copy;
+    copy.copyOutlinesFrom(g);
+    EXPECT_EQ(copy.unitTableCopy(), table);
+    EXPECT_TRUE(copy.unitTableDirty());
 }
 
 } // namespace

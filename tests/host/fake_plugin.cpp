@@ -4,6 +4,7 @@
 #include "fake_plugin.h"
 
 #include "render/gl.h"
+#include "shaders/shader_sources.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -299,7 +300,8 @@ ffgl::Mixed fakePlugMain(uint32_t code, ffgl::Mixed input, void* instance) {
         GlTexture leak;
         leak.create(1, 1, GL_RGBA8, GL_NEAREST, GL_CLAMP_TO_EDGE);
         made->leakTexture = leak.id;
-        if (made->vertexArray == 0 || !buildProgram(made->blitProgram, blitFragmentBody()))
+        if (made->vertexArray == 0 ||
+            !buildProgram(made->blitProgram, shaders::fragmentSource(shaders::blitFragmentBody()).c_str()))
             return failPointer();
         ++log.liveInstances;
         return ffgl::fromPtr(made.release());

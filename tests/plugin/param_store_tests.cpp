@@ -1,6 +1,7 @@
 // Parameter stores seen through the dispatcher, as a host drives an instance:
 // unit conversions, rounding, thresholds, event edges, colours, texts, display.
 #include "ffgl/dispatch.h"
+#include "plugin/param_store.h"
 #include "plugin/params.h"
 #include "plugin/trellan.h"
 
@@ -10,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using ffgl::Mixed;
 
@@ -175,7 +178,11 @@ TEST_F(ParamStores, AudioBufferTakesElementsOnly) {
     EXPECT_EQ(setF(47, 0.5f), ffgl::kSuccess) << "accepted and ignored";
     ffgl::SetElementRecord rec{47, 2047, ffgl::fromFloat(0.25f)};
     EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameterElementValue, ffgl::fromPtr(&rec), inst.get()).u, ffgl::kSuccess);
-    EXPECT_FLOAT_EQ(inst->param(47)->bufferValues[2047], 0.25f);
+    EXPECT_FLOAT_EQ(inst->GetBufferElement(47, 2047), 0.25f);
+    ffgl::ElementRef ref{47, 2047};
+    EXPECT_FLOAT_EQ(
+        ffgl::toFloat(ffgl::dispatch(ffgl::kGetParameterElementValue, ffgl::fromPtr(&ref), inst.get())),
+        0.25f);
     const ffgl::SetElementRecord bad[] = {
         {47, 2048, ffgl::fromFloat(1.0f)},
         {20, 0, ffgl::fromFloat(1.0f)},
@@ -185,7 +192,7 @@ TEST_F(ParamStores, AudioBufferTakesElementsOnly) {
     for (const auto& b : bad)
         EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameterElementValue, ffgl::fromPtr(&b), inst.get()).u, ffgl::kFail)
             << b.index << "/" << b.element;
-    EXPECT_FLOAT_EQ(inst->param(47)->bufferValues[3], 0.0f);
+    EXPECT_FLOAT_EQ(inst->GetBufferElement(47, 3), 0.0f);
 }
 
 TEST_F(ParamStores, OutOfRangeAndMissingRecords) {
@@ -217,6 +224,79 @@ TEST(ParamTable, StyleListAndColourDefaults) {
     EXPECT_EQ(grey.s, 0.0f);
     EXPECT_EQ(fx::findParamRow("Corner Radius"), fx::kCornerRadius);
     EXPECT_EQ(fx::findParamRow("corner radius"), -1);
+}
+
+// The store as tools use it, without a host: rows by name, values in their own
+// units with the host's limits, and the conversions to and from host values.
+TEST(ParamStoreByRow, NamesValuesAndConversions) {
+    fx::ParamStore store(fx::paramDefs, fx::kParamCount, true);
+    EXPECT_EQ(store.rowOf("Size"), fx::kSize);
+    EXPECT_EQ(store.rowOf("Color A"), fx::kColorA);
+    EXPECT_EQ(store.rowOf("size"), -1) << "names match exactly";
+    EXPECT_EQ(store.rowOf("Color A_saturation"), -1) << "a host index name is not a row";
+    EXPECT_EQ(store.optionNames(fx::kSlices),
+              (std::vector<std::string>{"Advanced Output", "Grid", "Full Frame"}));
+    EXPECT_TRUE(store.optionNames(fx::kSize).empty());
+    EXPECT_EQ(store.audioIndex(), 47);
+
+    struct Case {
+        int32_t row;
+        float set, stored;
+    };
+    const Case cases[] = {
+        {fx::kSize, 500.0f, 200.0f},    {fx::kSize, -3.0f, 1.0f},       {fx::kGridColumns, 3.6f, 4.0f},
+        {fx::kJoinBorders, 0.7f, 1.0f}, {fx::kJoinBorders, 0.5f, 0.0f}, {fx::kStyle, 29.7f, 30.0f},
+        {fx::kStyle, -1.0f, 0.0f},      {fx::kSpeed, -20.0f, -12.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(store.setValue(c.row, c.set)) << fx::paramDefs[c.row].name << " " << c.set;
+        EXPECT_EQ(store.value(c.row), c.stored) << fx::paramDefs[c.row].name << " " << c.set;
+        EXPECT_EQ(store.values()[size_t(c.row)], c.stored);
+    }
+    const float before = store.value(fx::kSize);
+    for (const auto& [row, v] :
+         std::vector<std::pair<int32_t, float>>{{fx::kSize, std::numeric_limits<float>::quiet_NaN()},
+                                                {fx::kColorA, 0.5f},
+                                                {fx::kPresetFile, 1.0f},
+                                                {-1, 1.0f},
+                                                {fx::kParamCount, 1.0f}})
+        EXPECT_FALSE(store.setValue(row, v)) << row;
+    EXPECT_EQ(store.value(fx::kSize), before);
+
+    EXPECT_EQ(store.toUnits(fx::kSize, 0.5f, fx::HostUnits::normalised), 100.5f);
+    EXPECT_EQ(store.toUnits(fx::kSize, 0.5f, fx::HostUnits::real), 1.0f);
+    EXPECT_EQ(store.toHost(fx::kSize, 100.5f, fx::HostUnits::normalised), 0.5f);
+    EXPECT_EQ(store.toHost(fx::kSize, 100.5f, fx::HostUnits::real), 100.5f);
+    EXPECT_NEAR(store.toHost(fx::kGridColumns,
+                             store.toUnits(fx::kGridColumns, 0.5f, fx::HostUnits::normalised),
+                             fx::HostUnits::normalised),
+                0.50794f, 1e-5f);
+
+    store.setColor(fx::kColorA, {0.5f, 2.0f, 0.25f, -1.0f});
+    const fx::ColorHsva c = store.color(fx::kColorA);
+    EXPECT_EQ(c.h, 0.5f);
+    EXPECT_EQ(c.s, 1.0f);
+    EXPECT_EQ(c.v, 0.25f);
+    EXPECT_EQ(c.a, 0.0f);
+    EXPECT_EQ(store.hostValue(uint32_t(store.hostIndexOf(fx::kColorA) + 1), fx::HostUnits::real), 1.0f);
+
+    store.setText(fx::kNameFilter, "Left");
+    EXPECT_EQ(store.text(fx::kNameFilter), "Left");
+    EXPECT_STREQ(store.hostText(uint32_t(store.hostIndexOf(fx::kNameFilter))), "Left");
+    ASSERT_TRUE(store.setValue(fx::kSize, 10.0f));
+    EXPECT_STREQ(store.display(uint32_t(store.hostIndexOf(fx::kSize))), "10.00");
+}
+
+TEST(ParamTable, RoundAwayGivesWholeNumbersOfStoredValues) {
+    const std::pair<float, int32_t> cases[] = {{2.5f, 3},
+                                               {-2.5f, -3},
+                                               {2.49f, 2},
+                                               {0.0f, 0},
+                                               {std::numeric_limits<float>::quiet_NaN(), 0},
+                                               {std::numeric_limits<float>::infinity(), 0},
+                                               {1e10f, 2147483647},
+                                               {-1e10f, -2147483647 - 1}};
+    for (const auto& [x, want] : cases) EXPECT_EQ(fx::roundAway(x), want) << x;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the blit of the used part of an input texture, texture unit binding, and the
 // prelude's hash and noise functions checked against the same formulas on the CPU.
 #include "gl_test_support.h"
+#include "shaders/shader_sources.h"
 
 #include <cmath>
 #include <string>
@@ -40,7 +41,7 @@ protected:
 
 TEST_F(GlDraw, FullScreenTriangleCoversTheViewportWithUVsZeroToOne) {
     const char* const body = "in vec2 vUV;\nout vec4 oCol;\nvoid main() { oCol = vec4(vUV, 0.25, 1.0); }\n";
-    ASSERT_TRUE(fx::buildProgram(program, body));
+    ASSERT_TRUE(fx::buildProgram(program, fx::shaders::fragmentSource(body).c_str()));
     const int w = 37;
     const int h = 23; // odd sizes: no pixel may fall between the triangle's edges
     ASSERT_TRUE(target.ensure(w, h, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
@@ -77,7 +78,8 @@ TEST_F(GlDraw, BlitSamplesOnlyTheUsedPartAndScalesByOpacity) {
     fx::GlTexture input;
     ASSERT_TRUE(input.create(allocW, allocH, GL_RGBA32F, GL_LINEAR, GL_CLAMP_TO_EDGE, texels.data(), GL_RGBA,
                              GL_FLOAT));
-    ASSERT_TRUE(fx::buildProgram(program, fx::blitFragmentBody()));
+    ASSERT_TRUE(
+        fx::buildProgram(program, fx::shaders::fragmentSource(fx::shaders::blitFragmentBody()).c_str()));
     ASSERT_TRUE(target.ensure(usedW, usedH, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
 
     fx::blit(program, vertexArray, input.id, float(usedW) / allocW, float(usedH) / allocH, 0.5f);
@@ -107,7 +109,8 @@ TEST_F(GlDraw, BlitWithoutInputOrProgramDrawsNothing) {
 
     fx::GlProgram unbuilt;
     fx::blit(unbuilt, vertexArray, input.id, 1.0f, 1.0f, 1.0f);
-    ASSERT_TRUE(fx::buildProgram(program, fx::blitFragmentBody()));
+    ASSERT_TRUE(
+        fx::buildProgram(program, fx::shaders::fragmentSource(fx::shaders::blitFragmentBody()).c_str()));
     fx::blit(program, vertexArray, 0, 1.0f, 1.0f, 1.0f);
 
     EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), 0) << "no program was put in use";
@@ -204,7 +207,7 @@ void main() {
     oCol = r;
 }
 )";
-    ASSERT_TRUE(fx::buildProgram(program, body));
+    ASSERT_TRUE(fx::buildProgram(program, fx::shaders::fragmentSource(body).c_str()));
     ASSERT_TRUE(target.ensure(5, 1, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
     gl.useProgram(program.id);
     fx::drawFullScreen(vertexArray);

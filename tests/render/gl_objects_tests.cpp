@@ -2,6 +2,7 @@
 // rules, render targets that are remade only when they must be, programs with
 // their failure paths and uniform cache, instance buffers that only grow.
 #include "gl_test_support.h"
+#include "shaders/shader_sources.h"
 
 #include <cstring>
 #include <string>
@@ -422,16 +423,20 @@ TEST_F(GlObjects, UniformLocationsAreFetchedOncePerName) {
     EXPECT_EQ(program.uniform("uA"), -1) << "no program, no location";
 }
 
-TEST_F(GlObjects, BuildProgramPutsThePreludeBeforeTheBody) {
-    // The body calls prelude functions without declaring them.
+TEST_F(GlObjects, BuildProgramCompilesTheSourceItIsGiven) {
+    // The body calls prelude functions without declaring them: only the
+    // effect's assembly puts the prelude before it.
     const char* const body =
         "out vec4 oCol;\nin vec2 vUV;\n"
         "void main() { oCol = vec4(h21(vUV), fbm(vUV), pfbm(vUV, 4.0), luma(hsv2rgb(0.5, 1.0, 1.0))); }\n";
     fx::GlProgram program;
-    EXPECT_TRUE(fx::buildProgram(program, body));
-    EXPECT_TRUE(fx::buildProgram(program, fx::blitFragmentBody()));
+    EXPECT_TRUE(fx::buildProgram(program, fx::shaders::fragmentSource(body).c_str()));
+    EXPECT_FALSE(fx::buildProgram(program, (std::string(fx::shaders::kVersionLine) + body).c_str()))
+        << "no prelude of its own";
+    EXPECT_TRUE(
+        fx::buildProgram(program, fx::shaders::fragmentSource(fx::shaders::blitFragmentBody()).c_str()));
     EXPECT_EQ(fx::liveGlObjects(), baseline + 1);
-    EXPECT_FALSE(fx::buildProgram(program, "void main() { broken }"));
+    EXPECT_FALSE(fx::buildProgram(program, fx::shaders::fragmentSource("void main() { broken }").c_str()));
     EXPECT_EQ(program.id, 0u);
     EXPECT_FALSE(fx::buildProgram(program, nullptr));
     EXPECT_EQ(fx::liveGlObjects(), baseline);
@@ -501,7 +506,8 @@ TEST_F(GlObjects, ProgramBuildFailuresAndDroppedBuildsLeaveNothing) {
 
     control.hold(true);
     fx::GlProgramBuild build;
-    ASSERT_TRUE(fx::startProgram(build, fx::blitFragmentBody()));
+    ASSERT_TRUE(
+        fx::startProgram(build, fx::shaders::fragmentSource(fx::shaders::blitFragmentBody()).c_str()));
     ASSERT_TRUE(build.start(kVertex, kFragment)) << "a new start drops the build under way";
     EXPECT_EQ(fx::liveGlObjects(), baseline + 1);
     build.release();

@@ -81,9 +81,6 @@ TEST_F(LongCellLists, EveryPixelGoesToItsOneTrueOwner) {
         longest = std::max(longest, size_t(g.cellTable()[k]));
     EXPECT_GT(longest, 1024u) << "the case must build the long lists it is about";
     EXPECT_LE(longest, fx::kMaxCellList);
-    const fx::UnitBounds& b = g.unitBounds()[0];
-    geom.setUnitBoxes(
-        {(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.maxX - b.minX) / 2, (b.maxY - b.minY) / 2});
 
     fx::GlProgram probe;
     std::string log;

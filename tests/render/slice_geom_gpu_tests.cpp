@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -82,11 +83,8 @@ fx::SliceSet wigglySet(uint32_t generation, float height) {
 }
 
 // The reach key of a request's reaches.
-std::string reachKeyOf(float inner, float outer) {
-    char key[64];
-    std::snprintf(key, sizeof key, "%.2f|%.2f", double(fx::quantiseReach(inner)),
-                  double(fx::quantiseReach(outer)));
-    return key;
+fx::ReachKey reachKeyOf(float inner, float outer) {
+    return fx::ReachKey{fx::quantiseReach(inner), fx::quantiseReach(outer)};
 }
 
 // Everything a frame would draw from, read back from the GL objects, against
@@ -177,6 +175,63 @@ protected:
     fx::GeomRequest request;
     std::shared_ptr<const fx::SliceSet> rect;
 };
+
+// Every field of a request that shapes the outlines is part of the geometry
+// key; sizes and the period count in fixed steps, so noise below a step
+// rebuilds nothing.
+TEST(RebuildKeys, CompareByTheirFields) {
+    fx::GeomRequest base;
+    base.layout = 1;
+    base.gridColumns = 4;
+    base.gridRows = 2;
+    base.gridGap = 10.0f;
+    base.cornerRadius = 20.0f;
+    base.nameFilter = "Left";
+    base.renderWidth = 320;
+    base.renderHeight = 240;
+    const fx::GeometryKey key = fx::geometryKeyOf(base, 3);
+    EXPECT_EQ(fx::geometryKeyOf(base, 3), key);
+    EXPECT_NE(fx::geometryKeyOf(base, 4), key) << "a new slice set";
+    struct Case {
+        const char* what;
+        void (*change)(fx::GeomRequest&);
+        bool same;
+    };
+    const Case cases[] = {
+        {"layout", [](fx::GeomRequest& r) { r.layout = 2; }, false},
+        {"screen", [](fx::GeomRequest& r) { r.screen = 1; }, false},
+        {"slice from", [](fx::GeomRequest& r) { r.sliceFrom = 1; }, false},
+        {"slice to", [](fx::GeomRequest& r) { r.sliceTo = 1; }, false},
+        {"columns", [](fx::GeomRequest& r) { r.gridColumns = 5; }, false},
+        {"rows", [](fx::GeomRequest& r) { r.gridRows = 3; }, false},
+        {"gap by a step", [](fx::GeomRequest& r) { r.gridGap = 10.01f; }, false},
+        {"gap below a step", [](fx::GeomRequest& r) { r.gridGap = 10.001f; }, true},
+        {"join", [](fx::GeomRequest& r) { r.joinMode = 2; }, false},
+        {"radius by a step", [](fx::GeomRequest& r) { r.cornerRadius = 20.01f; }, false},
+        {"radius below a step", [](fx::GeomRequest& r) { r.cornerRadius = 20.001f; }, true},
+        {"name filter", [](fx::GeomRequest& r) { r.nameFilter = "Right"; }, false},
+        {"width", [](fx::GeomRequest& r) { r.renderWidth = 321; }, false},
+        {"height", [](fx::GeomRequest& r) { r.renderHeight = 241; }, false},
+        {"period", [](fx::GeomRequest& r) { r.periodPx = 31.0f; }, true},
+        {"reaches", [](fx::GeomRequest& r) { r.innerReach = r.outerReach = 40.0f; }, true},
+    };
+    for (const Case& c : cases) {
+        fx::GeomRequest r = base;
+        c.change(r);
+        EXPECT_EQ(fx::geometryKeyOf(r, 3) == key, c.same) << c.what;
+    }
+    base.gridGap = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(fx::geometryKeyOf(base, 3), fx::geometryKeyOf(base, 3))
+        << "a NaN gap is one key, not a rebuild per frame";
+
+    EXPECT_EQ(fx::periodKeyOf(31.0f), fx::periodKeyOf(31.0004f));
+    EXPECT_NE(fx::periodKeyOf(31.0f), fx::periodKeyOf(31.002f));
+    fx::GeomRequest a, b;
+    a.innerReach = 16.0f, b.innerReach = 17.0f; // both quantise to 1.25^13
+    EXPECT_EQ(fx::reachKeyOf(a), fx::reachKeyOf(b));
+    b.outerReach = 30.0f;
+    EXPECT_NE(fx::reachKeyOf(a), fx::reachKeyOf(b));
+}
 
 TEST_F(SliceGeomGpu, RebuildKeysRunOnlyTheStagesThatChanged) {
     struct Step {
@@ -299,13 +354,12 @@ void main() {
 
 TEST_F(SliceGeomGpu, DrawBandsCoversTheOutlineAndUploadsTheUnitTableOnce) {
     fx::GlProgram program;
-    ASSERT_TRUE(fx::buildProgram(program, kFlatFragment, fx::shaders::bandVertex()));
+    ASSERT_TRUE(fx::buildProgram(program, fx::shaders::fragmentSource(kFlatFragment).c_str(),
+                                 fx::shaders::bandVertex()));
     fx::GlRenderTarget target;
     ASSERT_TRUE(target.ensure(320, 240, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
     request.innerReach = request.outerReach = 4.0f;
     update(rect);
-    const fx::UnitBounds& b = geom.geometry().unitBounds()[0];
-    geom.setUnitBoxes({(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.maxX - b.minX) / 2, (b.maxY - b.minY) / 2});
 
     gl.viewport(0, 0, 320, 240);
     fx::clearTo(0, 0, 0, 0);
@@ -342,7 +396,7 @@ TEST_F(SliceGeomGpu, BackgroundBuildsSwapWholeSetsIntoTheTables) {
     const auto wiggle = showThenHoldABuild(gate);
     const fx::SliceGeom& g = geom.geometry();
     const std::vector<float> oldLists = g.listTable(), oldInstances = g.bandInstances();
-    const std::string oldReach = geom.reachKey();
+    const auto oldReach = geom.reachKey();
     bool rebuilt = true;
     for (int frame = 0; frame < 3; ++frame) {
         EXPECT_TRUE(geom.buildRunning());
@@ -375,7 +429,7 @@ TEST_F(SliceGeomGpu, NewerRequestsSupersedeARunningBuild) {
     }
     request.periodPx = 31.0f; // a new period meanwhile reaches the set on show at once
     EXPECT_GT(update(wiggle), 0);
-    EXPECT_EQ(geom.periodKey(), "31.000|0");
+    EXPECT_EQ(geom.periodKey(), fx::PeriodKey{31000});
     EXPECT_EQ(geom.counters().backgroundBuilds, 1);
     gate.open();
     ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
@@ -387,7 +441,7 @@ TEST_F(SliceGeomGpu, NewerRequestsSupersedeARunningBuild) {
     EXPECT_EQ(gate.arrived(), 2) << "the reaches in between were never built";
     EXPECT_EQ(geom.counters().setsShown, 2);
     EXPECT_EQ(geom.reachKey(), reachKeyOf(140.0f, 12.0f));
-    EXPECT_EQ(geom.periodKey(), "31.000|0");
+    EXPECT_EQ(geom.periodKey(), fx::PeriodKey{31000});
     expectGpuHolds(geom, "the newest set");
 }
 
@@ -400,7 +454,7 @@ TEST_F(SliceGeomGpu, ABuildThatEndedBeforeTheNextRequestIsShown) {
     request.innerReach = 40.0f;
     update(wiggle);
     ASSERT_TRUE(geom.waitForBuild(std::chrono::seconds(20)));
-    const std::string ended = reachKeyOf(40.0f, 12.0f);
+    const fx::ReachKey ended = reachKeyOf(40.0f, 12.0f);
     request.innerReach = 60.0f;
     EXPECT_GT(update(wiggle), 0) << "the ended build is uploaded";
     EXPECT_EQ(geom.reachKey(), ended);
@@ -433,6 +487,11 @@ TEST_F(SliceGeomGpu, TeardownWhileABuildRuns) {
     EXPECT_FALSE(geom.buildRunning());
     EXPECT_TRUE(geom.geometry().primitives().empty());
 #if defined(__linux__)
+    // The worker is a detached module thread: it ends on its own right after
+    // its build returned, never later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (fx::test::threadCount() != before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(fx::test::threadCount(), before) << "no worker thread outlives the teardown";
 #endif
     ASSERT_TRUE(geom.initGpu());
@@ -449,7 +508,7 @@ TEST_F(SliceGeomGpu, AFailedBackgroundBuildIsNotRetriedWhileStillWanted) {
     auto wiggle = std::make_shared<fx::SliceSet>(wigglySet(9, 240));
     request.innerReach = request.outerReach = 12.0f;
     update(wiggle);
-    const std::string shownReach = geom.reachKey();
+    const auto shownReach = geom.reachKey();
     std::atomic<bool> fail{true};
     geom.setBeforeBackgroundBuild([&] {
         if (fail) throw std::bad_alloc();

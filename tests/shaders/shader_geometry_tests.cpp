@@ -133,11 +133,6 @@ TEST_F(OwnersOverRealGeometry, EveryPixelNearAnOutlineHasExactlyOneOwner) {
         bool complexUnit = false;
         for (size_t i = 2; i < gridTexels.size(); i += 8) complexUnit |= gridTexels[i] > 0.0f;
         EXPECT_EQ(complexUnit, c.wiggly);
-        std::vector<float> boxes;
-        for (const fx::UnitBounds& b : geom.geometry().unitBounds())
-            boxes.insert(boxes.end(), {(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.maxX - b.minX) / 2,
-                                       (b.maxY - b.minY) / 2});
-        geom.setUnitBoxes(boxes);
 
         fx::GlRenderTarget target;
         ASSERT_TRUE(target.ensure(w, h, GL_RGBA8, GL_NEAREST, GL_CLAMP_TO_EDGE));
@@ -197,11 +192,6 @@ TEST_F(OwnersOverRealGeometry, PositionsAndDashesRunOnSmoothlyAroundCorners) {
         request.renderHeight = h;
         geom.updateGeometry(request, nullptr);
         ASSERT_FALSE(geom.geometry().primitives().empty());
-        std::vector<float> boxes;
-        for (const fx::UnitBounds& b : geom.geometry().unitBounds())
-            boxes.insert(boxes.end(), {(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, (b.maxX - b.minX) / 2,
-                                       (b.maxY - b.minY) / 2});
-        geom.setUnitBoxes(boxes);
 
         fx::GlRenderTarget target;
         std::vector<float> fields[fx::test::kEdgeProbeFields];

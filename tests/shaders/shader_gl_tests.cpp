@@ -172,7 +172,7 @@ TEST_F(ShaderPrograms, EveryProgramCompilesAndLinks) {
         EXPECT_NE(program->id, 0u);
     // And through the GL layer's own entry, as the plug-in builds them.
     fx::GlProgram viaLayer;
-    EXPECT_TRUE(fx::buildProgram(viaLayer, sh::upscaleFragmentBody()));
+    EXPECT_TRUE(fx::buildProgram(viaLayer, sh::fragmentSource(sh::upscaleFragmentBody()).c_str()));
     viaLayer.release();
 }
 

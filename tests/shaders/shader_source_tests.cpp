@@ -1,7 +1,6 @@
 // The embedded shader texts against their files, the chunk limit, the order in which programs are
 // assembled, the generated dispatch, and the rules the embedding step enforces on body files.
 // No GL: compiling and running the programs is shader_gl_tests.
-#include "render/gl.h"
 #include "shaders/shader_data.h"
 #include "shaders/shader_sources.h"
 
@@ -169,22 +168,6 @@ TEST(ShaderSources, DispatchRunsTheServingBodyAndFallsBackToStyle29) {
     for (int n : {-1, 30, 35, 1000}) {
         EXPECT_EQ(sh::styleEntryFor(n), 29) << n;
     }
-}
-
-// Code lines only: comments and blank lines may differ.
-std::string codeOf(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, code;
-    while (std::getline(in, line))
-        if (!line.empty() && line.rfind("//", 0) != 0) code += line + "\n";
-    return code;
-}
-
-TEST(ShaderSources, GlLayerBlitMatchesTheBlitFile) {
-    // The frame driver's blit is the file's text, not a copy of it.
-    EXPECT_EQ(codeOf(fx::blitFragmentBody()), codeOf(sh::blitFragmentBody()));
-    EXPECT_EQ(std::string(fx::shaderPrelude()), sh::prelude())
-        << "the GL layer's prelude is the embedded file";
 }
 
 // The embedding step is the gate every body file passes; run it on a scratch copy of the pieces.

@@ -1,21 +1,16 @@
-// GL services built only on the entry-point table: the verdict, object records,
-// programs and draw helpers. No platform header here; where the entry points come
-// from is the business of platform/gl_proc_*.cpp.
-#include "render/gl.h"
-#include "shaders/shader_sources.h"
+// GL object records: textures, render targets, programs and per-instance
+// attribute buffers, each made, filled and released through the entry-point
+// table and counted in liveGlObjects.
+#include "render/gl_objects.h"
 
-#include <atomic>
+#include "render/gl_draw.h"
+
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace fx {
 
-GlFunctions gl;
-
 namespace {
-
-std::atomic<int32_t> liveObjects{0};
 
 constexpr int kInfoLogBytes = 4096;
 
@@ -86,127 +81,7 @@ GLuint compileStage(GLenum stage, const char* source, const char* prefix, std::s
     return 0;
 }
 
-bool offersParallelCompile(const GlFunctions& table) {
-    if (!table.getStringi) return false;
-    GLint count = 0;
-    table.getIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        const auto* name = reinterpret_cast<const char*>(table.getStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        if (name && (std::strcmp(name, "GL_KHR_parallel_shader_compile") == 0 ||
-                     std::strcmp(name, "GL_ARB_parallel_shader_compile") == 0))
-            return true;
-    }
-    return false;
-}
-
-std::string fragmentSourceOf(const char* body) {
-    std::string fragment = "#version 410 core\n";
-    fragment += shaderPrelude();
-    fragment += body;
-    return fragment;
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Entry points and availability
-
-namespace detail {
-
-bool usableProcAddress(GlProcAddress address) {
-    const auto value = reinterpret_cast<intptr_t>(address);
-    return !(value == 0 || value == 1 || value == 2 || value == 3 || value == -1);
-}
-
-GlProcAddress resolveProc(const char* name, GlLookup primary, GlLookup fallback) {
-    if (!name) return nullptr;
-    if (primary) {
-        GlProcAddress address = primary(name);
-        if (usableProcAddress(address)) return address;
-    }
-    if (fallback) {
-        GlProcAddress address = fallback(name);
-        if (usableProcAddress(address)) return address;
-    }
-    return nullptr;
-}
-
-bool fillGlTable(GlFunctions& table, GlLookup lookup) {
-    table = GlFunctions{};
-    if (!lookup) return false;
-    // Every function the effect calls must be there: a null entry would be
-    // called later, in the middle of a host frame.
-    bool complete = true;
-#define TRELLAN_GL_FILL_REQUIRED(type, field, name)                                                          \
-    table.field = reinterpret_cast<type>(lookup(name));                                                      \
-    complete = complete && table.field != nullptr;
-#define TRELLAN_GL_FILL_OPTIONAL(type, field, name) table.field = reinterpret_cast<type>(lookup(name));
-    TRELLAN_GL_REQUIRED(TRELLAN_GL_FILL_REQUIRED)
-    TRELLAN_GL_OPTIONAL(TRELLAN_GL_FILL_OPTIONAL)
-#undef TRELLAN_GL_FILL_REQUIRED
-#undef TRELLAN_GL_FILL_OPTIONAL
-    if (!complete) return false;
-
-    for (int i = 0; i < 64 && table.getError() != GL_NO_ERROR; ++i) {
-    }
-    // Pre-3.0 contexts reject these queries and leave the zeros: unavailable.
-    GLint major = 0;
-    GLint minor = 0;
-    table.getIntegerv(GL_MAJOR_VERSION, &major);
-    table.getIntegerv(GL_MINOR_VERSION, &minor);
-    for (int i = 0; i < 64 && table.getError() != GL_NO_ERROR; ++i) {
-    }
-    if (!(major > 3 || (major == 3 && minor > 2))) return false;
-    table.parallelShaderCompile = offersParallelCompile(table);
-    for (int i = 0; i < 64 && table.getError() != GL_NO_ERROR; ++i) {
-    }
-    return true;
-}
-
-} // namespace detail
-
-namespace {
-std::atomic<detail::GlLookup> lookupForTests{nullptr};
-} // namespace
-
-void detail::setGlLookupForTests(GlLookup lookup) { lookupForTests.store(lookup); }
-
-bool loadGl() {
-    static detail::OnceVerdict verdict;
-    return verdict.decide([] {
-        const detail::GlLookup lookup = lookupForTests.load();
-        return detail::fillGlTable(gl, lookup ? lookup : glProc);
-    });
-}
-
-int32_t liveGlObjects() {
-    return liveObjects.load(std::memory_order_relaxed);
-}
-void countGlObjectsMade(int32_t n) {
-    liveObjects.fetch_add(n, std::memory_order_relaxed);
-}
-void countGlObjectsDeleted(int32_t n) {
-    liveObjects.fetch_sub(n, std::memory_order_relaxed);
-}
-
-GLuint createVertexArray() {
-    GLuint vao = 0;
-    gl.genVertexArrays(1, &vao);
-    if (vao != 0) countGlObjectsMade();
-    return vao;
-}
-
-void deleteVertexArray(GLuint& vao) {
-    if (vao == 0) return;
-    gl.deleteVertexArrays(1, &vao);
-    countGlObjectsDeleted();
-    vao = 0;
-}
-
-void drainGlErrors(int limit) {
-    for (int i = 0; i < limit && gl.getError() != GL_NO_ERROR; ++i) {
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Textures
@@ -490,65 +365,6 @@ void GlInstanceBuffer::release() {
         countGlObjectsDeleted();
     }
     *this = GlInstanceBuffer{};
-}
-
-// ---------------------------------------------------------------------------
-// Programs and draws
-
-const char* const kFullScreenVertexShader = R"(#version 410 core
-out vec2 vUV;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vUV = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* blitFragmentBody() { return shaders::blitFragmentBody(); }
-
-bool buildProgram(GlProgram& program, const char* fragmentBody, const char* vertexSource) {
-    if (!fragmentBody) {
-        program.release();
-        return false;
-    }
-    std::string log;
-    return program.build(vertexSource ? vertexSource : kFullScreenVertexShader,
-                         fragmentSourceOf(fragmentBody).c_str(), &log);
-}
-
-bool startProgram(GlProgramBuild& build, const char* fragmentBody, const char* vertexSource) {
-    if (!fragmentBody) {
-        build.release();
-        return false;
-    }
-    return build.start(vertexSource ? vertexSource : kFullScreenVertexShader, fragmentSourceOf(fragmentBody).c_str());
-}
-
-void bindTexture(GLuint unit, GLuint texture) {
-    gl.activeTexture(GL_TEXTURE0 + unit);
-    gl.bindTexture(GL_TEXTURE_2D, texture);
-}
-
-void drawFullScreen(GLuint vertexArray) {
-    gl.bindVertexArray(vertexArray);
-    gl.drawArrays(GL_TRIANGLES, 0, 3);
-    gl.bindVertexArray(0);
-}
-
-void clearTo(float r, float g, float b, float a) {
-    gl.clearColor(r, g, b, a);
-    gl.clear(GL_COLOR_BUFFER_BIT);
-}
-
-void blit(GlProgram& blitProgram, GLuint vertexArray, GLuint inputTexture, float maxU, float maxV,
-          float opacity) {
-    if (inputTexture == 0 || blitProgram.id == 0) return;
-    gl.useProgram(blitProgram.id);
-    bindTexture(0, inputTexture);
-    gl.uniform1i(blitProgram.uniform("uTex"), 0);
-    gl.uniform2f(blitProgram.uniform("uMaxUV"), maxU, maxV);
-    gl.uniform1f(blitProgram.uniform("uOp"), opacity);
-    drawFullScreen(vertexArray);
 }
 
 } // namespace fx
