@@ -27,5 +27,6 @@ WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i </dev/null >/
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 info=$(WINEDEBUG=-all wine "$build/tests/wine/framedump.exe" info "$(winpath "$build/plugin/Trellan.dll")" </dev/null | tr -d '\r')
 echo "plug-in info version: $info"
+[[ -n "$info" ]] || { echo "FAIL: the DLL reported no version" >&2; exit 1; }
 bash "$root/scripts/check-dll.sh" "$build/plugin/Trellan.dll" "$info"
 ctest --test-dir "$build" --output-on-failure
