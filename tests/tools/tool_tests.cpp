@@ -62,10 +62,11 @@ std::string layoutXml(int screens, int perScreen, const std::string& firstName =
 
 class TrellanTool : public ::testing::Test {
 protected:
-    static fs::path dir;
+    fs::path dir;
 
-    static void SetUpTestSuite() {
-        dir = fs::path(TRELLAN_TEST_WORK) / "fixtures";
+    // A folder per test: CTest runs the cases as parallel processes.
+    void SetUp() override {
+        dir = fs::path(TRELLAN_TEST_WORK) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
         fs::create_directories(dir / "folder.xml");
         write("notes.txt", "These are my notes about the show, not a layout.\n");
@@ -85,22 +86,22 @@ protected:
         write("Resolume Avenue/Preferences/AdvancedOutput.xml", index("Gone"));
     }
 
-    static std::string index(const std::string& preset) {
+    std::string index(const std::string& preset) {
         return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ScreenSetup name=\"ScreenSetup\" presetFile=\"" +
                preset +
                "\">\n\t<versionInfo name=\"Resolume Arena\" majorVersion=\"7\" minorVersion=\"18\"/>\n"
                "</ScreenSetup>\n";
     }
 
-    static void write(const std::string& name, const std::string& text) {
+    void write(const std::string& name, const std::string& text) {
         const fs::path p = dir / name;
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
 
-    static std::string path(const std::string& name) { return (dir / name).string(); }
+    std::string path(const std::string& name) { return (dir / name).string(); }
 
-    static Outcome tool(const std::string& args) {
+    Outcome tool(const std::string& args) {
         const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt", rc = dir / "status.txt";
         const std::string cmd = "cd " + quoted(dir.string()) + " && " + quoted(TRELLAN_TOOL) + " " + args +
                                 " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + "; echo $? >" +
@@ -113,8 +114,6 @@ protected:
         return r;
     }
 };
-
-fs::path TrellanTool::dir;
 
 struct Case {
     const char* what;
