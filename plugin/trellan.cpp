@@ -175,7 +175,9 @@ StyleInputs Trellan::styleInputs(const FrameInfo& f) const {
 }
 
 // Every drawn frame runs advanceClocks once on these inputs, whichever path it takes.
-void Trellan::advanceEffectClocks(const FrameInfo& f) { advanceClocks(anim, styleInputs(f)); }
+void Trellan::advanceEffectClocks(const FrameInfo& f) {
+    advanceClocks(anim, styleInputs(f));
+}
 
 void Trellan::renderEffect(const FrameInfo& f) {
     // Until the chosen style's program is linked, the frame is wholly the style shown last (its row,

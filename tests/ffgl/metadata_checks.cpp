@@ -59,7 +59,8 @@ TEST(Protocol, InfoDescribesTheEffect) {
     EXPECT_EQ(ext->versionMajor, unsigned(TRELLAN_VERSION_MAJOR));
     EXPECT_EQ(ext->versionMinor, unsigned(TRELLAN_VERSION_MINOR));
     ASSERT_NE(ext->about, nullptr);
-    EXPECT_NE(std::string(ext->about).find("Trellan " TRELLAN_VERSION_TEXT " "), std::string::npos) << ext->about;
+    EXPECT_NE(std::string(ext->about).find("Trellan " TRELLAN_VERSION_TEXT " "), std::string::npos)
+        << ext->about;
     const std::string text = "30 animated frames for every Advanced Output slice: electric, fire, slime, ice, chevrons, "
                              "pixels, hexagons, glass, swirls, stars. ";
     ASSERT_NE(ext->description, nullptr);

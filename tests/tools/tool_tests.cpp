@@ -269,8 +269,8 @@ TEST_F(TrellanTool, ValuesOutOfRangeNameTheRange) {
     for (const Case& c : cases) check(c, tool(c.args));
     // Said once, however many frames follow.
     const Outcome r = tool("render --layout " + five +
-                       " --set 'Corner Radius=5000' --size 64x36 --time 1 --fps 10 "
-                       "--out clamp.png");
+                           " --set 'Corner Radius=5000' --size 64x36 --time 1 --fps 10 "
+                           "--out clamp.png");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("clamped"), r.err.rfind("clamped")) << r.err;
 }
@@ -303,7 +303,7 @@ TEST_F(TrellanTool, TimeJumpDrawsWhatSteppingDraws) {
     for (const std::string& c : cases) {
         const std::string args = "render --layout " + stage + " --size 240x135 " + c;
         const Outcome jumped = tool(args + " --out jumped.png"),
-                  stepped = tool(args + " --step-all --out stepped.png");
+                      stepped = tool(args + " --step-all --out stepped.png");
         ASSERT_EQ(jumped.status, 0) << c << jumped.err;
         ASSERT_EQ(stepped.status, 0) << c << stepped.err;
         fx::host::Image a, b;

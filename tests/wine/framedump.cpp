@@ -236,12 +236,14 @@ int info(const std::string& module) {
         std::fprintf(stderr, "framedump: cannot load %s: %s\n", module.c_str(), error.c_str());
         return 1;
     }
-    const auto* ext = static_cast<const ffgl::ExtendedInfo*>(host->call(ffgl::kGetExtendedInfo, ffgl::fromU32(0)).p);
+    const auto* ext =
+        static_cast<const ffgl::ExtendedInfo*>(host->call(ffgl::kGetExtendedInfo, ffgl::fromU32(0)).p);
     if (!ext) {
         std::fprintf(stderr, "framedump: %s answers no extended info\n", module.c_str());
         return 1;
     }
-    std::printf("%u.%u\n", static_cast<unsigned>(ext->versionMajor), static_cast<unsigned>(ext->versionMinor));
+    std::printf("%u.%u\n", static_cast<unsigned>(ext->versionMajor),
+                static_cast<unsigned>(ext->versionMinor));
     return 0;
 }
 
