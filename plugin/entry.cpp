@@ -2,6 +2,7 @@
 // instance factory, the deinitialise hook and the two exported functions.
 #include "ffgl/dispatch.h"
 #include "plugin/trellan.h"
+#include "plugin/version.h" // generated from the project's version
 #include "render/gl.h"
 #include "slices/slice_source.h"
 
@@ -32,10 +33,10 @@ void onUnload() {
 
 const ffgl::PluginDescription kDescription = {
     {2, 1, {'o', 'T', 'r', 'l'}, {'O', 's', 't', 'r', 'a', 'k', ' ', 'T', 'r', 'e', 'l', 'l', 'a', 'n', 0, 0}, ffgl::kEffect},
-    1,
-    0,
+    TRELLAN_VERSION_MAJOR,
+    TRELLAN_VERSION_MINOR,
     TRELLAN_DESCRIPTION,
-    "Ostrak Trellan 1.0 - https://trellan.ostrak.example",
+    "Ostrak Trellan " TRELLAN_VERSION_TEXT " - https://trellan.ostrak.example",
     &createInstance,
     &onUnload,
     &loadGl,

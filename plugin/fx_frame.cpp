@@ -143,6 +143,16 @@ void FxPlugin::stepClocks(FrameInfo& f) {
     f.beats = beatPos;
 }
 
+void FxPlugin::advanceWithoutDrawing() {
+    FrameInfo f;
+    stepClocks(f);
+    if (!effectReady) return; // a pass-through frame moves no effect clocks either
+    try {
+        advanceEffectClocks(f);
+    } catch (...) {
+    }
+}
+
 void FxPlugin::firstFrameSetup(const FrameInfo& f) {
     setupDone = true; // not retried before the next InitGL
     try {

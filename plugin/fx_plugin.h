@@ -91,6 +91,12 @@ public:
     bool isGlReady() const { return glReady; }
     bool isEffectReady() const { return effectReady; }
 
+    // One frame's clocks without its drawing: the frame clock, the beat and the
+    // effect's own clocks move exactly as a drawn frame moves them. Lets a
+    // preview reach a late time without drawing every frame on the way. Only
+    // after a drawn first frame, from the thread that draws.
+    void advanceWithoutDrawing();
+
 protected:
     // The effect's hooks. initEffect runs once per InitGL on the first frame;
     // false (or a throw) means pass-through until the next InitGL. deinitEffect
@@ -98,6 +104,8 @@ protected:
     virtual bool initEffect() = 0;
     virtual void deinitEffect() = 0;
     virtual void renderEffect(const FrameInfo& frame) = 0;
+    // The part of renderEffect that moves the effect's clocks, alone.
+    virtual void advanceEffectClocks(const FrameInfo&) {}
 
     void passThrough(const FrameInfo& frame);
     uint32_t frameVertexArray() const { return vertexArray; }

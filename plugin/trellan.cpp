@@ -176,6 +176,11 @@ StyleInputs Trellan::styleInputs(const FrameInfo& f) const {
     return in;
 }
 
+// Every drawn frame runs advanceClocks once on these inputs, whichever path it takes.
+void Trellan::advanceEffectClocks(const FrameInfo& f) {
+    advanceClocks(anim, styleInputs(f));
+}
+
 void Trellan::renderEffect(const FrameInfo& f) {
     // Until the chosen style's program is linked, the frame is wholly the style shown last (its row,
     // its uniforms, its program), or the base alone before any was shown: never a mix of two styles.

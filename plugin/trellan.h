@@ -44,6 +44,7 @@ protected:
     bool initEffect() override;
     void deinitEffect() override;
     void renderEffect(const FrameInfo& frame) override;
+    void advanceEffectClocks(const FrameInfo& frame) override;
 
 private:
     // One band program: the body it is built from, the build under way and the program once linked.

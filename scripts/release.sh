@@ -21,7 +21,7 @@ trap 'rm -rf "$stage"' EXIT
 
 # Debug information stays in the build; the host only needs the code.
 x86_64-w64-mingw32-strip --strip-unneeded -o "$stage/Trellan.dll" "$build/plugin/Trellan.dll"
-bash "$root/scripts/check-dll.sh" "$stage/Trellan.dll"
+bash "$root/scripts/check-dll.sh" "$stage/Trellan.dll" "$version"
 cp "$build/packaging/INSTALL.txt" "$build/packaging/LICENSE.txt" "$stage/"
 
 mkdir -p "$out"

@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/deps.sh
+bash scripts/deps.sh preview
 cmake -S . -B build/linux >/dev/null
 cmake --build build/linux -j "$(nproc)" --target trellan >/dev/null
 mkdir -p out

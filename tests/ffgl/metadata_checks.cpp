@@ -1,6 +1,7 @@
 // What a host sees before it has an instance: the description, every
 // parameter's metadata, capabilities, and failure for what it must refuse.
 // Runs against the linked entry, the Linux module and the Windows DLL alike.
+#include "plugin/version.h"
 #include "tests/ffgl/plugin_under_test.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,12 @@ TEST(Protocol, InfoDescribesTheEffect) {
 
     const auto* ext = static_cast<const ffgl::ExtendedInfo*>(call(ffgl::kGetExtendedInfo).p);
     ASSERT_NE(ext, nullptr);
-    EXPECT_EQ(ext->versionMajor, 1u);
-    EXPECT_EQ(ext->versionMinor, 0u);
+    // The project's version, not numbers written beside it.
+    EXPECT_EQ(ext->versionMajor, unsigned(TRELLAN_VERSION_MAJOR));
+    EXPECT_EQ(ext->versionMinor, unsigned(TRELLAN_VERSION_MINOR));
+    ASSERT_NE(ext->about, nullptr);
+    EXPECT_NE(std::string(ext->about).find("Trellan " TRELLAN_VERSION_TEXT " "), std::string::npos)
+        << ext->about;
     const std::string text = "30 animated frames for every Advanced Output slice: electric, fire, slime, ice, chevrons, "
                              "pixels, hexagons, glass, swirls, stars. ";
     ASSERT_NE(ext->description, nullptr);

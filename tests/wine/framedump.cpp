@@ -5,6 +5,7 @@
 //
 //   framedump render MODULE OUTDIR STAGE_XML
 //   framedump compare REFERENCE_DIR OTHER_DIR [TOLERANCE]
+//   framedump info MODULE      (prints the plug-in's own version, major.minor)
 //
 // The module reads its own steady clock, so no two runs can share a frame
 // time after the first frame. Every frame dumped is therefore the first frame
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,15 +227,37 @@ int compare(const fs::path& referenceDir, const fs::path& otherDir, int toleranc
     return failures == 0 ? 0 : 1;
 }
 
+// The version the module reports to a host (extended info), as the release
+// checks compare it with the DLL's version resource. No GL is needed.
+int info(const std::string& module) {
+    std::string error;
+    std::unique_ptr<fx::host::PluginHost> host = fx::host::PluginHost::open(module, &error);
+    if (!host) {
+        std::fprintf(stderr, "framedump: cannot load %s: %s\n", module.c_str(), error.c_str());
+        return 1;
+    }
+    const auto* ext =
+        static_cast<const ffgl::ExtendedInfo*>(host->call(ffgl::kGetExtendedInfo, ffgl::fromU32(0)).p);
+    if (!ext) {
+        std::fprintf(stderr, "framedump: %s answers no extended info\n", module.c_str());
+        return 1;
+    }
+    std::printf("%u.%u\n", static_cast<unsigned>(ext->versionMajor),
+                static_cast<unsigned>(ext->versionMinor));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "render" && argc == 5) return render(argv[2], fs::u8path(argv[3]), argv[4]);
+    if (mode == "info" && argc == 3) return info(argv[2]);
     if (mode == "compare" && (argc == 4 || argc == 5))
         return compare(fs::u8path(argv[2]), fs::u8path(argv[3]), argc == 5 ? std::atoi(argv[4]) : 1);
     std::fputs("usage: framedump render MODULE OUTDIR STAGE_XML\n"
-               "       framedump compare REFERENCE_DIR OTHER_DIR [TOLERANCE]\n",
+               "       framedump compare REFERENCE_DIR OTHER_DIR [TOLERANCE]\n"
+               "       framedump info MODULE\n",
                stderr);
     return 2;
 }

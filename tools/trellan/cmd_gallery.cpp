@@ -5,6 +5,8 @@
 #include "plugin/params.h"
 #include "shaders/style_presets.h"
 #include "tools/trellan/commands.h"
+#include "tools/trellan/layout_check.h"
+#include "tools/trellan/options.h"
 #include "tools/trellan/param_values.h"
 #include "tools/trellan/render_session.h"
 
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace fx::tool {
@@ -21,18 +24,6 @@ namespace {
 const char* const kTool = "trellan gallery";
 constexpr int kColumns = 6;
 constexpr int kRows = 5;
-
-void printHelp(std::FILE* to) {
-    std::fputs("usage: trellan gallery [--layout FILE.xml] [--documents DIR] [--time SECONDS] [--fps F]\n"
-               "                       [--size WxH] [--input FILE.png|testcard]\n"
-               "                       [--set \"Parameter Name=value\"]... --out FILE.png\n\n"
-               "Renders every style at the given time (default 2 s, frames stepped at F per\n"
-               "second from 0, default 10) into tiles of WxH (default 480x270), six across and\n"
-               "five down, each labelled with the style's number and name. Without --layout\n"
-               "or --documents the tiles frame a built-in two-cell grid (Slices=Grid, 2 x 1,\n"
-               "gap 24 px); --set values apply on top, to every tile.\n",
-               to);
-}
 
 // 5 x 7 glyphs, one byte per row, bit 4 the leftmost column.
 struct Glyph {
@@ -99,69 +90,54 @@ void drawLabel(host::Image& img, int x0, int y0, const std::string& text, int sc
 }
 
 struct Options {
+    LayoutOptions layout;
+    ParamOptions params;
+    std::string time = "2", fps = "10", size = "480x270", input = "testcard", out;
+};
+
+struct Job {
     RenderSetup setup;
-    std::string out;
     double time = 2.0, fps = 10.0;
     ParamValues values = defaultParamValues();
 };
 
-int parse(int argc, char** argv, Options& o) {
-    o.setup.width = 480;
-    o.setup.height = 270;
-    ParamValues user = defaultParamValues();
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--help" || a == "-h") {
-            printHelp(stdout);
-            return 0;
-        }
-        if (!next) {
-            std::fprintf(stderr, "%s: %s needs a value\n", kTool, a.c_str());
-            return 2;
-        }
-        ++i;
-        bool ok = true;
-        if (parseSharedRenderOption(a, next, o.setup, o.time, o.fps, ok)) {
-            // layout, documents, time, fps, size or input: taken
-        } else if (a == "--set") {
-            if (!applyParamAssignment(user, next, kTool)) return 2;
-        } else if (a == "--out") {
-            o.out = next;
-        } else {
-            std::fprintf(stderr, "%s: unknown option '%s'\n", kTool, a.c_str());
-            printHelp(stderr);
-            return 2;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "%s: bad value '%s' for %s\n", kTool, next, a.c_str());
-            return 2;
-        }
-    }
-    if (o.out.empty()) {
-        std::fprintf(stderr, "%s: --out FILE.png is required\n", kTool);
+// -1 when the job can run, else the exit status.
+int check(const Options& o, Job& j) {
+    if (!readNumber(o.time, 0.0, kMaxTime, false, "--time", kTool, j.time) ||
+        !readNumber(o.fps, 10.0, 1000.0, false, "--fps", kTool, j.fps) ||
+        !readSize(o.size, "--size", kTool, j.setup.width, j.setup.height))
         return 2;
-    }
-    if (o.setup.layout.empty() && o.setup.documents.empty()) {
+    j.setup.input = o.input;
+    j.setup.documents = o.layout.documents;
+    ParamValues user = defaultParamValues();
+    if (!applyParamOptions(o.params, user, kTool)) return 2;
+    const bool fileGiven = !o.layout.layout.empty() || !o.layout.documents.empty() || user.given[kPresetFile];
+    if (!fileGiven) {
         for (const char* s : {"Slices=Grid", "Grid Columns=2", "Grid Rows=1", "Grid Gap=24"})
-            if (!applyParamAssignment(o.values, s, kTool)) return 1;
+            if (!applyParamAssignment(j.values, s, kTool)) return 1;
     }
     for (size_t row = 0; row < user.given.size(); ++row) {
         if (!user.given[row]) continue;
-        o.values.numbers[row] = user.numbers[row];
-        o.values.texts[row] = user.texts[row];
-        o.values.given[row] = true;
+        j.values.numbers[row] = user.numbers[row];
+        j.values.texts[row] = user.texts[row];
+        j.values.given[row] = true;
     }
-    if (o.values.given[kStyle])
-        std::fprintf(stderr, "%s: \"Style\" is set per tile; the --set value is ignored\n", kTool);
+    if (j.values.given[kStyle])
+        std::fprintf(stderr, "%s: \"Style\" is set per tile; the given style is ignored\n", kTool);
+    if (fileGiven) {
+        LayoutFile layout;
+        if (!prepareLayout(o.layout.layout, o.layout.documents, j.values, kTool, layout)) return 1;
+        if (!o.layout.layout.empty() || !layout.path.empty()) {
+            j.setup.layout = layout.path;
+            j.values.given[kPresetFile] = false;
+        }
+    }
     return -1;
 }
 
-} // namespace
-
-int runGallery(int argc, char** argv) {
-    Options o;
-    if (int rc = parse(argc, argv, o); rc >= 0) return rc;
+int run(const Options& opts) {
+    Job o;
+    if (int rc = check(opts, o); rc >= 0) return rc;
     const int32_t tw = o.setup.width, th = o.setup.height;
     host::Image sheet;
     sheet.width = tw * kColumns;
@@ -186,12 +162,32 @@ int runGallery(int argc, char** argv) {
     }
     std::fprintf(stderr, "\n");
     std::string error;
-    if (!host::savePng(o.out, sheet, &error)) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", kTool, o.out.c_str(), error.c_str());
+    if (!host::savePng(opts.out, sheet, &error)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", kTool, opts.out.c_str(), error.c_str());
         return 1;
     }
-    std::printf("%s\n", o.out.c_str());
+    std::printf("%s\n", opts.out.c_str());
     return 0;
+}
+
+} // namespace
+
+std::function<int()> addGallery(CLI::App& app) {
+    auto o = std::make_shared<Options>();
+    CLI::App* c = app.add_subcommand("gallery", "render every style into one labelled contact sheet (PNG)");
+    addLayoutOptions(*c, o->layout);
+    addParamOptions(*c, o->params);
+    c->add_option("--time", o->time, "seconds from the first frame (default 2)")->type_name("SECONDS");
+    c->add_option("--fps", o->fps, "frames per second, 10 to 1000 (default 10)")->type_name("F");
+    c->add_option("--size", o->size, "tile size WxH (default 480x270)")->type_name("WxH");
+    c->add_option("--input", o->input, "the layer's input: FILE.png or testcard (default)")
+        ->type_name("FILE.png");
+    c->add_option("--out", o->out, "FILE.png")->type_name("FILE.png")->required();
+    c->footer("Renders every style at the given time into tiles of WxH, six across and five down,\n"
+              "each labelled with the style's number and name. Without --layout or --documents the\n"
+              "tiles frame a built-in two-cell grid (Slices=Grid, 2 x 1, gap 24 px); --set values\n"
+              "apply on top, to every tile. \"Style\" is set per tile: --style is ignored.");
+    return [o] { return run(*o); };
 }
 
 } // namespace fx::tool

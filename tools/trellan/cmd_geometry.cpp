@@ -2,17 +2,16 @@
 // quads, neighbour lists, cell grids and pattern periods as the plug-in would
 // for given parameter values, and prints them as JSON. No GL, no drawing.
 #include "tools/trellan/commands.h"
-#include "tools/trellan/json.h"
+#include "tools/trellan/json_out.h"
+#include "tools/trellan/layout_check.h"
+#include "tools/trellan/options.h"
 #include "tools/trellan/param_values.h"
 
 #include "geometry/slice_geom.h"
-#include "platform/files.h"
 #include "plugin/frame_request.h"
 #include "plugin/params.h"
 #include "shaders/style_presets.h"
-#include "slices/preset_reader.h"
-#include "slices/slice_source.h"
-#include "slices/text.h"
+#include "slices/slice_set.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,164 +25,128 @@ namespace fx::tool {
 
 namespace {
 
-void printHelp(std::FILE* to) {
-    std::fprintf(to, "usage: trellan geometry [--layout FILE.xml | --documents DIR] --size WxH\n"
-                     "                        [--set \"Parameter Name=value\"]...\n\n"
-                     "Builds the units and primitives the plug-in would frame, with their band\n"
-                     "quads, neighbour lists and cell grids, and prints them as JSON. Values are in\n"
-                     "the parameter's own units (px, counts); options take their index or label,\n"
-                     "switches on/off. Without --layout the file comes from\n"
-                     "the automatic search under the Documents folder (or DIR), or \"Preset File\".\n");
+const char* const kTool = "trellan geometry";
+
+Json point(Vec2 p) {
+    return Json::array({jsonNumber(p.x), jsonNumber(p.y)});
 }
 
-void writePoint(JsonWriter& json, const char* key, Vec2 p) {
-    json.key(key).beginArray().value(p.x).value(p.y).endArray();
-}
-
-void writeGeometry(JsonWriter& json, const SliceGeom& g, const GeomRequest& request) {
-    const float periodPx = request.periodPx;
-    json.beginObject();
-    json.key("innerReach").value(quantiseReach(request.innerReach));
-    json.key("outerReach").value(quantiseReach(request.outerReach));
-    json.key("bandArea").value(g.bandArea());
-    json.key("complexUnits").value(g.complexUnitCount());
-    json.key("cells").value(int64_t(g.cellTable().size() / 2));
-    json.key("listEntries").value(int64_t(g.listTable().size()));
-    json.key("units").beginArray();
+Json geometryJson(const SliceGeom& g, const GeomRequest& request) {
+    Json j;
+    j["innerReach"] = jsonNumber(quantiseReach(request.innerReach));
+    j["outerReach"] = jsonNumber(quantiseReach(request.outerReach));
+    j["bandArea"] = g.bandArea();
+    j["complexUnits"] = g.complexUnitCount();
+    j["cells"] = int64_t(g.cellTable().size() / 2);
+    j["listEntries"] = int64_t(g.listTable().size());
+    Json units = Json::array();
     for (size_t u = 0; u < g.units().size(); ++u) {
         const UnitBounds& b = g.unitBounds()[u];
-        json.beginObject();
-        json.key("bounds").beginArray().value(b.minX).value(b.minY).value(b.maxX).value(b.maxY).endArray();
+        Json unit;
+        unit["bounds"] =
+            Json::array({jsonNumber(b.minX), jsonNumber(b.minY), jsonNumber(b.maxX), jsonNumber(b.maxY)});
         const float* grid = g.gridTable().data() + 8 * u;
         if (u < 1024 && grid[2] > 0.0f) {
-            json.key("grid").beginObject();
-            writePoint(json, "origin", Vec2{grid[0], grid[1]});
-            json.key("cellSize").value(1.0f / grid[2]);
-            json.key("columns").value(grid[3]);
-            json.key("rows").value(grid[4]);
-            json.key("firstCell").value(grid[5]);
-            json.endObject();
+            Json gj;
+            gj["origin"] = point(Vec2{grid[0], grid[1]});
+            gj["cellSize"] = jsonNumber(1.0f / grid[2]);
+            gj["columns"] = jsonNumber(grid[3]);
+            gj["rows"] = jsonNumber(grid[4]);
+            gj["firstCell"] = jsonNumber(grid[5]);
+            unit["grid"] = std::move(gj);
         }
-        json.key("rings").beginArray();
+        Json rings = Json::array();
         for (const Ring& ring : g.units()[u].rings) {
-            json.beginArray();
-            for (const Vec2& p : ring) json.value(p.x).value(p.y);
-            json.endArray();
+            Json r = Json::array();
+            for (const Vec2& p : ring) {
+                r.push_back(jsonNumber(p.x));
+                r.push_back(jsonNumber(p.y));
+            }
+            rings.push_back(std::move(r));
         }
-        json.endArray();
-        json.endObject();
+        unit["rings"] = std::move(rings);
+        units.push_back(std::move(unit));
     }
-    json.endArray();
-    json.key("primitives").beginArray();
-    for (size_t j = 0; j < g.primitives().size(); ++j) {
-        const Primitive& p = g.primitives()[j];
-        json.beginObject();
-        writePoint(json, "a", p.a);
-        writePoint(json, "b", p.b);
-        json.key("length").value(p.length);
-        json.key("s0").value(p.s0);
-        json.key("side").value(p.side);
-        json.key("prev").value(p.prev);
-        json.key("next").value(p.next);
-        json.key("flags").value(p.flags);
-        json.key("unit").value(p.unit);
-        json.key("ringLength").value(p.ringLength);
-        json.key("ringFirst").value(p.ringFirst);
-        json.key("isArc").value(p.isArc);
-        writePoint(json, "centre", p.centre);
-        json.key("radius").value(p.radius);
-        json.key("turn").value(p.turn);
-        json.key("bulge").value(p.bulge);
-        json.key("trimStart").value(p.trimStart);
-        json.key("trimEnd").value(p.trimEnd);
-        json.key("innerExtent").value(p.innerExtent);
-        json.key("countStart").value(g.countStarts()[j]);
-        json.key("count").value(g.counts()[j]);
-        json.key("ringPeriods").value(g.ringPeriods()[size_t(g.primitiveRings()[j])]);
-        const SliceGeom::QuadBox& q = g.quadBoxes()[j];
-        json.key("quadBox").beginArray().value(q.fromAlong).value(q.toAlong).value(q.fromAcross).value(q.toAcross).endArray();
-        json.key("neighbours").beginArray();
-        for (int32_t k : g.neighbours()[j]) json.value(k);
-        json.endArray();
-        json.endObject();
+    j["units"] = std::move(units);
+    Json prims = Json::array();
+    for (size_t k = 0; k < g.primitives().size(); ++k) {
+        const Primitive& p = g.primitives()[k];
+        Json pj;
+        pj["a"] = point(p.a);
+        pj["b"] = point(p.b);
+        pj["length"] = jsonNumber(p.length);
+        pj["s0"] = jsonNumber(p.s0);
+        pj["side"] = p.side;
+        pj["prev"] = p.prev;
+        pj["next"] = p.next;
+        pj["flags"] = p.flags;
+        pj["unit"] = p.unit;
+        pj["ringLength"] = jsonNumber(p.ringLength);
+        pj["ringFirst"] = p.ringFirst;
+        pj["isArc"] = p.isArc;
+        pj["centre"] = point(p.centre);
+        pj["radius"] = jsonNumber(p.radius);
+        pj["turn"] = jsonNumber(p.turn);
+        pj["bulge"] = jsonNumber(p.bulge);
+        pj["trimStart"] = jsonNumber(p.trimStart);
+        pj["trimEnd"] = jsonNumber(p.trimEnd);
+        pj["innerExtent"] = jsonNumber(p.innerExtent);
+        pj["countStart"] = jsonNumber(g.countStarts()[k]);
+        pj["count"] = jsonNumber(g.counts()[k]);
+        pj["ringPeriods"] = jsonNumber(g.ringPeriods()[size_t(g.primitiveRings()[k])]);
+        const SliceGeom::QuadBox& q = g.quadBoxes()[k];
+        pj["quadBox"] = Json::array({jsonNumber(q.fromAlong), jsonNumber(q.toAlong), jsonNumber(q.fromAcross),
+                                     jsonNumber(q.toAcross)});
+        pj["neighbours"] = g.neighbours()[k];
+        prims.push_back(std::move(pj));
     }
-    json.endArray();
-    json.key("periodPx").value(periodPx);
-    json.endObject();
-    json.newline();
+    j["primitives"] = std::move(prims);
+    j["periodPx"] = jsonNumber(request.periodPx);
+    return j;
+}
+
+struct Options {
+    LayoutOptions layout;
+    ParamOptions params;
+    std::string size;
+};
+
+int run(const Options& o) {
+    int32_t width = 0, height = 0;
+    if (!readSize(o.size, "--size", kTool, width, height)) return 2;
+    ParamValues values = defaultParamValues();
+    if (!applyParamOptions(o.params, values, kTool)) return 2;
+    LayoutFile layout;
+    if (!prepareLayout(o.layout.layout, o.layout.documents, values, kTool, layout)) return 1;
+
+    const StylePreset& row = stylePresets[styleIndex(values.numbers[kStyle])];
+    const GeomRequest request =
+        makeGeomRequest(values.numbers.data(), values.texts[kNameFilter], row, width, height);
+    SliceGeom geometry;
+    // No file: the plug-in frames the full frame in this case; so does the tool.
+    geometry.buildOutlines(request, layout.path.empty() ? nullptr : &layout.set);
+    geometry.buildBands(quantiseReach(request.innerReach), quantiseReach(request.outerReach));
+    geometry.buildEdgeTable(request.periodPx);
+    printJson(geometryJson(geometry, request));
+    return 0;
 }
 
 } // namespace
 
-int runGeometry(int argc, char** argv) {
-    std::string layout;
-    std::string documents;
-    int32_t width = 0, height = 0;
-    ParamValues values = defaultParamValues();
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            printHelp(stdout);
-            return 0;
-        }
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(a, "--layout") == 0 && hasValue) {
-            layout = argv[++i];
-        } else if (std::strcmp(a, "--documents") == 0 && hasValue) {
-            documents = argv[++i];
-        } else if (std::strcmp(a, "--size") == 0 && hasValue) {
-            char tail = 0;
-            if (std::sscanf(argv[++i], "%dx%d%c", &width, &height, &tail) != 2 || width <= 0 || height <= 0) {
-                std::fprintf(stderr, "trellan geometry: --size wants WxH with positive numbers\n");
-                return 2;
-            }
-        } else if (std::strcmp(a, "--set") == 0 && hasValue) {
-            if (!applyParamAssignment(values, argv[++i], "trellan geometry")) return 2;
-        } else {
-            std::fprintf(stderr, "trellan geometry: unexpected argument '%s'\n", a);
-            printHelp(stderr);
-            return 2;
-        }
-    }
-    if (width <= 0 || (!layout.empty() && !documents.empty())) {
-        printHelp(stderr);
-        return 2;
-    }
-
-    std::string path = layout;
-    if (layout.empty()) {
-        PresetLocator locator;
-        path = locator
-                   .choose(trimSpaces(values.texts[size_t(kPresetFile)]),
-                           documents.empty() ? files::documentsFolder() : documents)
-                   .path;
-    }
-    std::unique_ptr<SliceSet> set;
-    if (!path.empty()) {
-        std::string text;
-        auto parsed = std::make_unique<SliceSet>();
-        if (files::readFileLimited(path, files::kPresetReadLimit, text) && parseSliceSet(text, *parsed))
-            set = std::move(parsed);
-    }
-    if (!set) {
-        if (!layout.empty()) {
-            std::fprintf(stderr, "trellan geometry: cannot read '%s' as an Advanced Output file\n",
-                         layout.c_str());
-            return 1;
-        }
-        // The plug-in frames the full frame in this case; so does the tool.
-        std::fprintf(stderr, "trellan geometry: no Advanced Output file found; building without slices\n");
-    }
-
-    const StylePreset& row = stylePresets[styleIndex(values.numbers[kStyle])];
-    const GeomRequest request = makeGeomRequest(values.numbers.data(), values.texts[kNameFilter], row, width, height);
-    SliceGeom geometry;
-    geometry.buildOutlines(request, set.get());
-    geometry.buildBands(quantiseReach(request.innerReach), quantiseReach(request.outerReach));
-    geometry.buildEdgeTable(request.periodPx);
-    JsonWriter json(stdout);
-    writeGeometry(json, geometry, request);
-    return 0;
+std::function<int()> addGeometry(CLI::App& app) {
+    auto o = std::make_shared<Options>();
+    CLI::App* c =
+        app.add_subcommand("geometry", "print the units and primitives the plug-in would frame (JSON)");
+    addLayoutOptions(*c, o->layout);
+    c->get_option("--layout")->excludes(c->get_option("--documents"));
+    c->add_option("--size", o->size, "render size WxH in pixels")->type_name("WxH")->required();
+    addParamOptions(*c, o->params);
+    c->footer("Builds the units and primitives the plug-in would frame, with their band quads,\n"
+              "neighbour lists and cell grids, and prints them as JSON. Values are in the parameter's\n"
+              "own units (px, counts); options take their index or label, switches on/off. Without\n"
+              "--layout the file comes from \"Preset File\", or the automatic search under the\n"
+              "Documents folder (or DIR).");
+    return [o] { return run(*o); };
 }
 
 } // namespace fx::tool

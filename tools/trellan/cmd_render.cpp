@@ -1,12 +1,15 @@
 // trellan render: frames of the plug-in, rendered through its own plugMain
-// in the headless host at exact frame times, written as PNG. Frames are
-// stepped at a fixed rate from 0 to the requested time, so marching patterns
-// and the intro behave as they do in a host. With --frames it writes a
+// in the headless host at exact frame times, written as PNG. The plug-in's
+// clocks step at a fixed rate from 0 to the requested time, so marching
+// patterns and the intro behave as they do in a host; only the last frames
+// before it are drawn. With --frames it writes a
 // numbered sequence and, when ffmpeg is on the PATH, an animation from it;
 // it never encodes video itself.
 #include "plugin/params.h"
 #include "shaders/shader_sources.h"
 #include "tools/trellan/commands.h"
+#include "tools/trellan/layout_check.h"
+#include "tools/trellan/options.h"
 #include "tools/trellan/param_values.h"
 #include "tools/trellan/render_session.h"
 
@@ -15,32 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace fx::tool {
 namespace {
 
 const char* const kTool = "trellan render";
-
-void printHelp(std::FILE* to) {
-    std::fputs("usage: trellan render [--layout FILE.xml] [--documents DIR] [--style NAME|NUMBER]\n"
-               "                      [--time SECONDS] [--fps F] [--size WxH] [--input FILE.png|testcard]\n"
-               "                      [--set \"Parameter Name=value\"]... [--bpm B] [--audio LEVEL|beat]\n"
-               "                      [--frames N] [--diagnose owners] --out FILE.png|FILE.gif|FILE.mp4\n\n"
-               "Renders one frame of the plug-in at the given time (default 2 s), stepping frames\n"
-               "at F per second (default 60) from 0. --frames N writes N frames instead, the first\n"
-               "at --time and then one every 1/F s, as OUT-0000.png, OUT-0001.png, ... (OUT is --out\n"
-               "without its extension), and, when ffmpeg is installed, OUT.gif (or OUT.mp4 when\n"
-               "--out ends in .mp4) played at F per second. --audio LEVEL sends a constant spectrum;\n"
-               "--audio beat a synthetic beat pulsing at --bpm (120 without it) and, unless --set\n"
-               "gives it, \"Audio React\" 1, so \"EQ Bars\" and the audio react move.\n"
-               "Without --layout the plug-in's own automatic search under the Documents folder\n"
-               "(or DIR) picks the layout. --diagnose owners draws how many band primitives own\n"
-               "each pixel instead of the style, and prints the counts. Within one unit every\n"
-               "pixel has one owner; where the bands of two units meet (slices closer than their\n"
-               "reaches, not joined) the counts add up.\n",
-               to);
-}
 
 std::string extensionOf(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -49,6 +33,15 @@ std::string extensionOf(const std::string& path) {
 }
 
 struct Options {
+    LayoutOptions layout;
+    ParamOptions params;
+    std::string time = "2", fps = "60", size = "1920x1080", input = "testcard", bpm, audio, frames, diagnose,
+                out;
+    bool stepAll = false;
+};
+
+// What the command line asks for, checked.
+struct Job {
     RenderSetup setup;
     std::string out;
     double time = 2.0, fps = 60.0, bpm = 0.0, audio = -1.0;
@@ -57,64 +50,41 @@ struct Options {
     ParamValues values = defaultParamValues();
 };
 
-int parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--help" || a == "-h") {
-            printHelp(stdout);
-            return 0;
-        }
-        if (!next) {
-            std::fprintf(stderr, "%s: %s needs a value\n", kTool, a.c_str());
-            return 2;
-        }
-        ++i;
-        bool ok = true;
-        if (parseSharedRenderOption(a, next, o.setup, o.time, o.fps, ok)) {
-            // layout, documents, time, fps, size or input: taken
-        } else if (a == "--style") {
-            const int32_t style = styleByNameOrNumber(next);
-            if (style < 0) {
-                std::fprintf(stderr, "%s: no style '%s'; the styles are:\n%s", kTool, next, styleList().c_str());
-                return 2;
-            }
-            o.values.numbers[kStyle] = static_cast<float>(style);
-            o.values.given[kStyle] = true;
-        } else if (a == "--set") {
-            if (!applyParamAssignment(o.values, next, kTool)) return 2;
-        } else if (a == "--bpm") {
-            ok = parseFloat(next, 1.0, 999.0, o.bpm);
-        } else if (a == "--audio") {
-            o.beat = std::string(next) == "beat";
-            ok = o.beat || parseFloat(next, 0.0, 1.0, o.audio);
-        } else if (a == "--frames") {
-            double n = 0.0;
-            ok = parseFloat(next, 1.0, 100000.0, n) && n == std::floor(n);
-            o.frames = static_cast<int32_t>(n);
-        } else if (a == "--diagnose") {
-            ok = std::string(next) == "owners";
-            o.setup.ownerDiagnostics = ok;
-        } else if (a == "--out") {
-            o.out = next;
-        } else {
-            std::fprintf(stderr, "%s: unknown option '%s'\n", kTool, a.c_str());
-            printHelp(stderr);
-            return 2;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "%s: bad value '%s' for %s\n", kTool, next, a.c_str());
-            return 2;
-        }
-    }
-    if (o.out.empty()) {
-        std::fprintf(stderr, "%s: --out FILE.png is required\n", kTool);
+// -1 when the job can run, else the exit status.
+int check(const Options& o, Job& j) {
+    if (!readNumber(o.time, 0.0, kMaxTime, false, "--time", kTool, j.time) ||
+        !readNumber(o.fps, 10.0, 1000.0, false, "--fps", kTool,
+                    j.fps) || // steps above 0.1 s would stall the clock
+        !readSize(o.size, "--size", kTool, j.setup.width, j.setup.height))
+        return 2;
+    if (!o.bpm.empty() && !readNumber(o.bpm, 1.0, 999.0, false, "--bpm", kTool, j.bpm)) return 2;
+    j.beat = o.audio == "beat";
+    if (!o.audio.empty() && !j.beat && !readNumber(o.audio, 0.0, 1.0, false, "--audio", kTool, j.audio))
+        return 2;
+    double frames = 0.0;
+    if (!o.frames.empty() && !readNumber(o.frames, 1.0, 100000.0, true, "--frames", kTool, frames)) return 2;
+    j.frames = static_cast<int32_t>(frames);
+    if (!o.diagnose.empty() && o.diagnose != "owners") {
+        std::fprintf(stderr, "%s: bad value '%s' for --diagnose: accepted owners\n", kTool,
+                     o.diagnose.c_str());
         return 2;
     }
+    j.setup.ownerDiagnostics = !o.diagnose.empty();
+    j.setup.input = o.input;
+    j.setup.documents = o.layout.documents;
+    j.out = o.out;
     const std::string ext = extensionOf(o.out);
-    if (ext != ".png" && !(o.frames > 0 && (ext == ".gif" || ext == ".mp4"))) {
-        std::fprintf(stderr, "%s: --out must end in .png%s\n", kTool, o.frames > 0 ? ", .gif or .mp4" : "");
+    if (ext != ".png" && !(j.frames > 0 && (ext == ".gif" || ext == ".mp4"))) {
+        std::fprintf(stderr, "%s: --out must end in .png%s\n", kTool, j.frames > 0 ? ", .gif or .mp4" : "");
         return 2;
+    }
+    if (!applyParamOptions(o.params, j.values, kTool)) return 2;
+    LayoutFile layout;
+    if (!prepareLayout(o.layout.layout, o.layout.documents, j.values, kTool, layout)) return 1;
+    // A file given by the user reaches the plug-in as the file the tool read.
+    if (!o.layout.layout.empty() || !layout.path.empty()) {
+        j.setup.layout = layout.path;
+        j.values.given[kPresetFile] = false;
     }
     return -1;
 }
@@ -146,7 +116,7 @@ std::string shellQuoted(const std::string& text) {
 }
 
 // Frames at `fps` from --time on; then the animation when ffmpeg can make it.
-int writeSequence(RenderSession& session, const Options& o) {
+int writeSequence(RenderSession& session, const Job& o) {
     const std::string ext = extensionOf(o.out);
     const std::string stem = o.out.substr(0, o.out.size() - ext.size());
     char name[32];
@@ -156,7 +126,8 @@ int writeSequence(RenderSession& session, const Options& o) {
         if (!writePng(stem + name, session.pixels())) return 1;
     }
     std::snprintf(name, sizeof name, "-%04d.png", static_cast<int>(o.frames - 1));
-    std::printf("%d frames: %s-0000.png ... %s%s\n", static_cast<int>(o.frames), stem.c_str(), stem.c_str(), name);
+    std::printf("%d frames: %s-0000.png ... %s%s\n", static_cast<int>(o.frames), stem.c_str(), stem.c_str(),
+                name);
 
     const std::string movie = stem + (ext == ".mp4" ? ".mp4" : ".gif");
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
@@ -167,8 +138,9 @@ int writeSequence(RenderSession& session, const Options& o) {
     std::snprintf(rate, sizeof rate, "%g", o.fps);
     // A palette made from the frames themselves keeps the neon colours in a GIF;
     // H.264 needs even sizes and 4:2:0 to play everywhere.
-    const std::string filter = ext == ".mp4" ? "-vf 'pad=ceil(iw/2)*2:ceil(ih/2)*2' -c:v libx264 -pix_fmt yuv420p"
-                                             : "-vf 'split[a][b];[a]palettegen[p];[b][p]paletteuse' -loop 0";
+    const std::string filter = ext == ".mp4"
+                                   ? "-vf 'pad=ceil(iw/2)*2:ceil(ih/2)*2' -c:v libx264 -pix_fmt yuv420p"
+                                   : "-vf 'split[a][b];[a]palettegen[p];[b][p]paletteuse' -loop 0";
     std::string pattern; // ffmpeg reads % in the input name as a pattern
     for (char c : stem) pattern += c == '%' ? std::string("%%") : std::string(1, c);
     const std::string cmd = "ffmpeg -y -loglevel error -framerate " + std::string(rate) + " -i " +
@@ -181,13 +153,12 @@ int writeSequence(RenderSession& session, const Options& o) {
     return 0;
 }
 
-} // namespace
-
-int runRender(int argc, char** argv) {
-    Options o;
-    if (int rc = parse(argc, argv, o); rc >= 0) return rc;
+int run(const Options& opts) {
+    Job o;
+    if (int rc = check(opts, o); rc >= 0) return rc;
     auto session = RenderSession::open(o.setup, kTool);
     if (!session || !session->apply(o.values)) return 1;
+    session->setStepAll(opts.stepAll);
     if (o.audio >= 0.0) session->setAudioLevel(static_cast<float>(o.audio));
     if (o.beat) {
         // The beat is there to be seen: react to it unless told otherwise.
@@ -206,6 +177,45 @@ int runRender(int argc, char** argv) {
     std::printf("%s\n", o.out.c_str());
     if (o.setup.ownerDiagnostics) reportOwners(img);
     return 0;
+}
+
+} // namespace
+
+std::function<int()> addRender(CLI::App& app) {
+    auto o = std::make_shared<Options>();
+    CLI::App* c = app.add_subcommand("render", "render frames of the plug-in in the headless host (PNG)");
+    addLayoutOptions(*c, o->layout);
+    addParamOptions(*c, o->params);
+    c->add_option("--time", o->time, "seconds from the first frame (default 2)")->type_name("SECONDS");
+    c->add_option("--fps", o->fps, "frames per second, 10 to 1000 (default 60)")->type_name("F");
+    c->add_option("--size", o->size, "WxH (default 1920x1080)")->type_name("WxH");
+    c->add_option("--input", o->input, "the layer's input: FILE.png or testcard (default)")
+        ->type_name("FILE.png");
+    c->add_option("--bpm", o->bpm, "the host's tempo, 1 to 999")->type_name("B");
+    c->add_option("--audio", o->audio, "a constant spectrum LEVEL (0 to 1), or beat")
+        ->type_name("LEVEL|beat");
+    c->add_option("--frames", o->frames, "write N frames from --time on, one every 1/F s")->type_name("N");
+    c->add_option("--diagnose", o->diagnose, "owners: draw how many band primitives own each pixel")
+        ->type_name("owners");
+    c->add_flag("--step-all", o->stepAll,
+                "draw every frame from 0 instead of jumping to --time (slow; a check)");
+    c->add_option("--out", o->out, "FILE.png, or FILE.gif / FILE.mp4 with --frames")
+        ->type_name("FILE")
+        ->required();
+    c->footer("Renders one frame of the plug-in at the given time as a host stepping frames at F\n"
+              "per second from 0 would show it; frames before the last moments only move the\n"
+              "plug-in's clocks, so a late time costs about as much as an early one. --frames N\n"
+              "writes N frames instead, the first at --time and then one every 1/F s, as\n"
+              "OUT-0000.png, OUT-0001.png, ... (OUT is --out without its extension), and, when\n"
+              "ffmpeg is installed, OUT.gif (or OUT.mp4 when --out ends in .mp4) played at F per\n"
+              "second. --audio LEVEL sends a constant spectrum; --audio beat a synthetic beat\n"
+              "pulsing at --bpm (120 without it) and, unless --set gives it, \"Audio React\" 1, so\n"
+              "\"EQ Bars\" and the audio react move. Without --layout the plug-in's own automatic\n"
+              "search under the Documents folder (or DIR) picks the layout. --diagnose owners draws\n"
+              "how many band primitives own each pixel instead of the style, and prints the counts.\n"
+              "Within one unit every pixel has one owner; where the bands of two units meet (slices\n"
+              "closer than their reaches, not joined) the counts add up.");
+    return [o] { return run(*o); };
 }
 
 } // namespace fx::tool

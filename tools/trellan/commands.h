@@ -1,13 +1,20 @@
-// The subcommands of the trellan tool, one function each, one file each.
-// Each returns the process exit status; none of them shares state with another.
+// The subcommands of the trellan tool, one file each. Each declares its
+// options on the shared CLI11 parser and answers the function that runs it
+// once the command line is parsed; none shares state with another.
 #pragma once
+
+#include <functional>
+
+namespace CLI {
+class App;
+}
 
 namespace fx::tool {
 
-// argv[0] is the subcommand name; options follow.
-int runSlices(int argc, char** argv);
-int runGeometry(int argc, char** argv);
-int runRender(int argc, char** argv);
-int runGallery(int argc, char** argv);
+// Each returns the process exit status when run.
+std::function<int()> addSlices(CLI::App& app);
+std::function<int()> addGeometry(CLI::App& app);
+std::function<int()> addRender(CLI::App& app);
+std::function<int()> addGallery(CLI::App& app);
 
 } // namespace fx::tool

@@ -1,50 +1,39 @@
-// Entry of the trellan command-line tool: picks a subcommand from a table.
-// It parses no options itself; each subcommand owns its arguments and help.
+// Entry of the trellan command-line tool: one CLI11 parser with a subcommand
+// per file; usage errors exit 2, a command's own failures 1.
 #include "tools/trellan/commands.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
-namespace {
-
-struct Command {
-    const char* name;
-    const char* summary;
-    int (*run)(int argc, char** argv);
-};
-
-const Command kCommands[] = {
-    {"slices", "print the slices the plug-in reads from an Advanced Output file (JSON)", fx::tool::runSlices},
-    {"geometry", "print the units and primitives the plug-in would frame (JSON)", fx::tool::runGeometry},
-    {"render", "render frames of the plug-in in the headless host (PNG)", fx::tool::runRender},
-    {"gallery", "render every style into one labelled contact sheet (PNG)", fx::tool::runGallery},
-};
-
-void printUsage(std::FILE* to)
-{
-    std::fprintf(to, "usage: trellan <command> [options]\n\ncommands:\n");
-    for (const Command& c : kCommands)
-        std::fprintf(to, "  %-10s %s\n", c.name, c.summary);
-    std::fprintf(to, "\nrun 'trellan <command> --help' for a command's options\n");
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc < 2) {
-        printUsage(stderr);
+int main(int argc, char** argv) {
+    CLI::App app(
+        "Previews of the Trellan plug-in: its slices, geometry and frames, through its own plugMain.",
+        "trellan");
+    app.require_subcommand(1);
+    app.footer("Run 'trellan <command> --help' for a command's options.");
+    std::vector<std::pair<CLI::App*, std::function<int()>>> commands;
+    for (auto add : {fx::tool::addSlices, fx::tool::addGeometry, fx::tool::addRender, fx::tool::addGallery}) {
+        std::function<int()> run = add(app);
+        commands.emplace_back(app.get_subcommand(static_cast<int>(commands.size())), std::move(run));
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::string name = "trellan";
+        for (const auto& c : commands)
+            if (c.first->parsed()) name += " " + c.first->get_name();
+        std::fprintf(stderr, "%s: %s\nRun '%s --help' for the options.\n", name.c_str(), e.what(),
+                     name.c_str());
         return 2;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
-        printUsage(stdout);
-        return 0;
-    }
-    for (const Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) == 0)
-            return c.run(argc - 1, argv + 1);
-    }
-    std::fprintf(stderr, "trellan: unknown command '%s'\n\n", argv[1]);
-    printUsage(stderr);
+    for (const auto& c : commands)
+        if (c.first->parsed()) return c.second();
     return 2;
 }

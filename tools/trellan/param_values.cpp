@@ -118,6 +118,11 @@ bool applyParamAssignment(ParamValues& values, const std::string& assignment, co
         return false;
     }
     values.numbers[r] = stored(def, v);
+    // The plug-in clamps as the host would; say so rather than draw a surprise.
+    if ((def.type == ParamType::Float || def.type == ParamType::Integer) &&
+        (v < def.minValue || v > def.maxValue))
+        std::fprintf(stderr, "%s: %s=%s is clamped to %g\n", tool, def.name, trimSpaces(text).c_str(),
+                     static_cast<double>(values.numbers[r]));
     return true;
 }
 

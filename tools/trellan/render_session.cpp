@@ -100,6 +100,11 @@ std::unique_ptr<RenderSession> RenderSession::open(const RenderSetup& setup, con
         std::fprintf(stderr, "%s: no instance: %s\n", tool, error.c_str());
         return nullptr;
     }
+    s->plugin_ = dynamic_cast<FxPlugin*>(static_cast<ffgl::Instance*>(s->inst_->handle()));
+    if (!s->plugin_) {
+        std::fprintf(stderr, "%s: the instance is not the plug-in's effect\n", tool);
+        return nullptr;
+    }
     if (!layoutPath.empty()) {
         ParamValues v = defaultParamValues();
         v.texts[kPresetFile] = layoutPath;
@@ -176,11 +181,27 @@ bool RenderSession::frameAt(double t, double bpm) {
     return true;
 }
 
+bool RenderSession::skipAt(double t, double bpm) {
+    gClock = 1000.0 + t;
+    if (bpm > 0.0) {
+        const double bars = t * bpm / 60.0 / 4.0;
+        inst_->setBeat(static_cast<float>(bpm), static_cast<float>(bars - std::floor(bars)));
+    }
+    clock_ = t;
+    plugin_->advanceWithoutDrawing();
+    return true;
+}
+
 bool RenderSession::runTo(double seconds, double fps, double bpm) {
+    // The first frame is drawn: it builds the programs and the geometry.
     if (clock_ < 0.0 && !frameAt(0.0, bpm)) return false;
     const double step = 1.0 / fps;
-    while (clock_ + step < seconds - 1e-9)
-        if (!frameAt(clock_ + step, bpm)) return false;
+    const double drawFrom = stepAll_ ? 0.0 : seconds - runUp();
+    // Frame times accumulate exactly as when every frame is drawn.
+    while (clock_ + step < seconds - 1e-9) {
+        const double t = clock_ + step;
+        if (!(t < drawFrom ? skipAt(t, bpm) : frameAt(t, bpm))) return false;
+    }
     return seconds <= clock_ || frameAt(seconds, bpm);
 }
 

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace fx {
+class FxPlugin;
+}
+
 namespace fx::tool {
 
 struct RenderSetup {
@@ -52,8 +56,16 @@ public:
 
     // Runs frames at `fps` until the frame clock reaches `seconds` (counted
     // from this session's first frame); the last one is at exactly `seconds`.
-    // With a tempo, the host's bar phase follows the clock.
+    // With a tempo, the host's bar phase follows the clock. Frames before the
+    // last runUp() seconds only move the plug-in's clocks, undrawn: the picture
+    // is the one drawing every frame gives, at the cost of the run-up.
     bool runTo(double seconds, double fps, double bpm = 0.0);
+    // Draws every frame on the way instead (slow; what the jump is checked against).
+    void setStepAll(bool all) { stepAll_ = all; }
+    // Drawn frames before a jump's target: the spectrum hold of a moving audio
+    // source decays by e^-7 a second and needs two to forget the skipped
+    // frames; without one a few frames suffice.
+    double runUp() const { return audioSource_ ? 2.0 : 0.1; }
     host::Image pixels() const;
     host::PluginInstance& instance() { return *inst_; }
     host::PluginHost& host() { return *host_; }
@@ -61,12 +73,15 @@ public:
 private:
     RenderSession() = default;
     bool frameAt(double t, double bpm);
+    bool skipAt(double t, double bpm);
 
     const char* tool_ = "trellan";
     std::unique_ptr<host::GlContext> context_;
     std::unique_ptr<host::PluginHost> host_;
     std::unique_ptr<host::PluginInstance> inst_;
-    double clock_ = -1.0; // time of the last frame; -1 before the first
+    FxPlugin* plugin_ = nullptr; // the instance itself: linked in-process
+    double clock_ = -1.0;        // time of the last frame; -1 before the first
+    bool stepAll_ = false;
     AudioSource audioSource_;
 };
 
