@@ -123,8 +123,13 @@ std::vector<Fixture> catalogue() {
     c.push_back(make("strip30", {rect(160, 525, 1760, 555)}, kRoleStrip30 | S | F, 1920, 1080));
     c.push_back(make("pillar", {rect(620, 80, 660, 640)}, 0));
     c.push_back(make("small24", {rect(628, 348, 652, 372)}, kRoleSmall | F));
-    // 64 equal 100 x 100 panels, 20 px apart; and 16 touching ones, joined and not.
+    // 64 equal 100 x 100 panels 20 px apart on a 1920 x 1080 composition shown
+    // at 1280 x 720, as a host scales a layout: the panels' boxes are no whole
+    // pixels and round differently, which must not change equal shapes.
     c.push_back(make("grid64", grid(8, 8, 100, 100, 20, 1920, 1080), kRoleEqual, 1920, 1080));
+    c.back().width = 1280;
+    c.back().height = 720;
+    // 16 touching panels, joined and not.
     c.push_back(make("touch16", grid(4, 4, 100, 100, 0, 1280, 720), 0));
     c.push_back(make("touch16-join", grid(4, 4, 100, 100, 0, 1280, 720), 0, 1280, 720, true));
     // A crowd of 165 slices of 100 x 65 px.
