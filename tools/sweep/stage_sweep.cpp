@@ -658,8 +658,16 @@ void writeBaseline(const std::string& path, const std::vector<Row>& rows,
     // Lines of what ran are replaced; others stay (a fast run keeps the full sweep's lines).
     for (auto it = b.begin(); it != b.end();)
         it = ran.count({it->first.style, it->first.fixture}) ? b.erase(it) : std::next(it);
-    for (const Row& r : rows)
-        if (r.fault) b[{r.style, r.fixture, r.check}] = r.value;
+    std::set<Key> fresh;
+    for (const Row& r : rows) {
+        if (!r.fault) continue;
+        const Key k{r.style, r.fixture, r.check};
+        // Rows of one key from several runs (a fast run beside a full one): the worst stands.
+        auto it = b.find(k);
+        if (fresh.insert(k).second || it == b.end() ||
+            (higherIsWorse(r.check) ? r.value > it->second : r.value < it->second))
+            b[k] = r.value;
+    }
     std::ofstream out(path);
     out << "# Known faults of the stage sweep (tools/sweep): style, fixture, check, worst value measured.\n"
            "# A fault listed here fails the sweep only when it gets worse; regenerate with\n"
