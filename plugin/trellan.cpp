@@ -20,10 +20,14 @@ namespace {
 static_assert(kStylePresetCount == shaders::kStyleNumberCount, "one program slot per preset row");
 
 std::atomic<bool> gOwnerDiagnostics{false};
+std::atomic<bool> gOwnerIdDiagnostics{false};
 std::atomic<StyleBodySource> gStyleBodySource{nullptr};
 
 const char* oneStyleBody(int32_t style) { return shaders::styleFragmentBody(style); }
 const char* ownersBody(int32_t) { return shaders::ownersFragmentBody(); }
+const char* ownerIdsBody(int32_t) {
+    return shaders::ownerIdsFragmentBody();
+}
 
 // Estimated fragment cost (style weight x band area) a full-size frame may have.
 constexpr double kCostBudget = 2e7;
@@ -37,6 +41,9 @@ void setUniform4(GlProgram& p, const char* name, const float v[4]) {
 } // namespace
 
 void setOwnerDiagnostics(bool on) { gOwnerDiagnostics.store(on); }
+void setOwnerIdDiagnostics(bool on) {
+    gOwnerIdDiagnostics.store(on);
+}
 void setStyleBodySource(StyleBodySource source) { gStyleBodySource.store(source); }
 
 FxConfig trellanConfig() {
@@ -50,7 +57,10 @@ FxConfig trellanConfig() {
 
 Trellan::Trellan() : FxPlugin(trellanConfig()), ownerDiagnostics(gOwnerDiagnostics.load()) {
     const StyleBodySource source = gStyleBodySource.load();
-    bodySource = ownerDiagnostics ? &ownersBody : (source ? source : &oneStyleBody);
+    if (ownerDiagnostics)
+        bodySource = gOwnerIdDiagnostics.load() ? &ownerIdsBody : &ownersBody;
+    else
+        bodySource = source ? source : &oneStyleBody;
     std::fill(std::begin(programIndex), std::end(programIndex), -1);
 }
 Trellan::~Trellan() = default;

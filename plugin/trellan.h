@@ -86,6 +86,9 @@ int32_t layerSide(int32_t viewportSide, double scale);
 // Instances made while this is on draw owner counts instead of styles:
 // every owned fragment adds a fixed step. Never reachable from the host.
 void setOwnerDiagnostics(bool on);
+// With this on as well, they also write the owning primitive's number (see
+// shaders::ownerIdsFragmentBody). For the stage sweep's seam measure.
+void setOwnerIdDiagnostics(bool on);
 
 // Instances made while a source is set build their band programs from it
 // instead of one program per style; null restores that. For tests (a body

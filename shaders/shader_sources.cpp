@@ -118,6 +118,12 @@ const char* ownersFragmentBody() {
     return text.c_str();
 }
 
+const char* ownerIdsFragmentBody() {
+    static const std::string text = bandPassBody(
+        "#define FX_DIAG_OWNERS\n#define FX_DIAG_OWNER_IDS\n#define FX_OWNER_STEP 0.125\n", {}, false);
+    return text.c_str();
+}
+
 std::string fragmentSource(const char* body) {
     std::string source = kVersionLine;
     source += prelude();

@@ -37,6 +37,9 @@ const char* stylePassFragmentBody();
 // The band pass built to count owners: edge field and main only; every fragment the edge field
 // accepts writes kOwnerStep and nothing else. For tests and diagnostics only.
 const char* ownersFragmentBody();
+// The same count in alpha, with the owning primitive's number + 1 in red (low byte) and green (high
+// byte), so that a tool can find the boundaries between owners.
+const char* ownerIdsFragmentBody();
 
 // The complete fragment source `buildProgram` compiles for a body.
 std::string fragmentSource(const char* body);

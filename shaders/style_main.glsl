@@ -23,7 +23,13 @@ void main() {
     if (!fxEdge(e)) discard;
 #ifdef FX_DIAG_OWNERS
     // Additive blending of this constant counts the primitives that accepted the pixel.
+#ifdef FX_DIAG_OWNER_IDS
+    // The owner's number + 1 in red (low byte) and green (high byte): exact where one owner adds to black.
+    int id = int(vIdx.x + 0.5) + 1;
+    oCol = vec4(float(id & 255) / 255.0, float(id >> 8) / 255.0, 0.0, FX_OWNER_STEP);
+#else
     oCol = vec4(FX_OWNER_STEP);
+#endif
 #else
     gC = vec3(0.0);
     gA = 0.0;
