@@ -50,7 +50,8 @@ void main() {
     float el = length(lp / max(ub.zw, vec2(1.0)));
     keep = uFill.x <= 0.001 ? 1.0 : smoothstep(0.95 * uFill.x - 0.12, 0.95 * uFill.x + 0.12, el);
     io = clamp(e.d / max(uAA, 1e-3) + 0.5, 0.0, 1.0);
-    bool horizontal = ub.z >= ub.w;
+    // Square boxes lie down: equal slices must not choose by the rounding of their half sizes.
+    bool horizontal = ub.z >= ub.w - 1e-3 * max(ub.z, ub.w);
     lq = horizontal ? lp : vec2(lp.y, -lp.x);
     hl = horizontal ? ub.z : ub.w;
     hs = horizontal ? ub.w : ub.z;

@@ -298,19 +298,31 @@ float patternLineDepth(vec4 kp, vec4 kc, float D) {
     return min(D, r2 + (halfLen - s1 * (r2 - r1)) / shrink);
 }
 
+// How far, in px along its line, a pixel lies beyond the ends of a side's line `depth` px inside, at ends that
+// are corners (negative within). Where a side is shorter than what lies at that depth needs, its line there has
+// no length at all and nothing of it may be drawn: without this a side carrying no whole pattern period would
+// stretch its dash along all of its line, through the slice and out of it.
+float lineEndsDist(vec4 kp, vec3 kc, vec2 rng, float depth) {
+    float xl = kp.z - depth * kc.x;
+    float a = rng.x > -1e8 ? -xl : -1e9;
+    float b = rng.y < 1e8 ? xl - (kp.w - depth * (kc.x + kc.y)) : -1e9;
+    return max(a, b);
+}
+
 // fxDashDist, the distance to the nearest dash of a dashed band between depths lo and hi, but on short sides
 // the dashes are placed along a shallower line that keeps half the side's length (patternLineDepth): rows
 // deeper than a side is long would otherwise race into noise and scatter dashes far past the side's ends.
+// A row ends where its side's line at its depth ends (lineEndsDist).
 float dashRowDist(FxEdge e, float lo, float hi, float phase, float h) {
     float D = 0.5 * (lo + hi);
     float hwid = 0.5 * (hi - lo);
     float Dl = patternLineDepth(e.kp, e.kc, D);
     vec2 q = fxDashPos(e.kp, e.kc, e.rng, e.d1 - (D - Dl), Dl, phase, h);
-    float r = length(vec2(q.x, max(abs(q.y) - hwid, 0.0)));
+    float r = max(length(vec2(q.x, max(abs(q.y) - hwid, 0.0))), lineEndsDist(e.kp, e.kc, e.rng, D));
     if (e.has2) {
         Dl = patternLineDepth(e.kp2, e.kc2, D);
         q = fxDashPos(e.kp2, e.kc2, e.rng2, e.d2 - (D - Dl), Dl, phase, h);
-        r = min(r, length(vec2(q.x, max(abs(q.y) - hwid, 0.0))));
+        r = min(r, max(length(vec2(q.x, max(abs(q.y) - hwid, 0.0))), lineEndsDist(e.kp2, e.kc2, e.rng2, D)));
     }
     return r;
 }
@@ -642,6 +654,56 @@ float ribbon(FxEdge e, float D, float A, float k, float rate, float ph0) {
 // ---------------------------------------------------------------------------
 // Common finish
 
+// The pixel's place along its side and the side's length, in px, for the reveal "From Middle". A side runs
+// from corner to corner with the halves of its corner arcs, across shallow vertices, so curved rings reveal by
+// length as straight ones do. A ring that is all one run (a circle drawn as a polygon) is one side. Arcs at the
+// ends of a run lie past the run's ends: the run's pieces cannot see them, and they show with the ends.
+vec2 revealSide(FxEdge e) {
+    int me = int(vIdx.x + 0.5);
+    vec4 t1 = fxET(16 * me + 1);
+    vec4 t2 = fxET(16 * me + 2);
+    vec4 t3 = fxET(16 * me + 3);
+    vec4 t4 = fxET(16 * me + 4);
+    int flags = int(t2.z + 0.5);
+    int prev = int(t2.x + 0.5);
+    int next = int(t2.y + 0.5);
+    // Past a sharp corner the pattern, and so the place, is the corner's other side's.
+    if (e.side != t3.z) return vec2(e.kp.z, e.kp.w);
+    if (t4.z <= 0.0) {
+        if ((flags & 48) != 0) {
+            // A loop laid out three times over: its middle copy.
+            if (e.kp.w > 2.5 * t3.x) return vec2(e.kp.z - t3.x, t3.x);
+            return vec2(e.kp.z, e.kp.w);
+        }
+        float a = (flags & 4) != 0 ? fxET(16 * prev + 1).y : 0.0;
+        float b = (flags & 8) != 0 ? fxET(16 * next + 1).y : 0.0;
+        return vec2(a + e.kp.z, a + e.kp.w + b);
+    }
+    float len = t1.y;
+    vec4 n4 = fxET(16 * next + 4);
+    if (n4.z > 0.0 && n4.xy == t4.xy && n4.z == t4.z) {
+        // The first half of a corner's arc ends its side.
+        vec4 p1 = fxET(16 * prev + 1);
+        int pf = int(fxET(16 * prev + 2).z + 0.5);
+        if (fxET(16 * prev + 4).z > 0.0) return vec2(p1.y + e.kp.z, p1.y + len);
+        if ((pf & 48) != 0) {
+            float run = fxET(16 * prev + 5).w;
+            return vec2(run + e.kp.z, run);
+        }
+        int pp = int(fxET(16 * prev + 2).x + 0.5);
+        float before = p1.y + ((pf & 4) != 0 ? fxET(16 * pp + 1).y : 0.0);
+        return vec2(before + e.kp.z, before + len);
+    }
+    // The second half starts its side.
+    vec4 n1 = fxET(16 * next + 1);
+    vec4 n2 = fxET(16 * next + 2);
+    int nf = int(n2.z + 0.5);
+    if (n4.z > 0.0) return vec2(e.kp.z, len + n1.y);
+    if ((nf & 48) != 0) return vec2(e.kp.z - len, fxET(16 * next + 5).w);
+    float after = n1.y + ((nf & 8) != 0 ? fxET(16 * int(n2.y + 0.5) + 1).y : 0.0);
+    return vec2(e.kp.z, len + after);
+}
+
 // Reveal visibility of this fragment (uRev.x: 0 to 1; uRev.y: mode). The soft edge's front runs from just
 // before the start at reveal 0 to just past the end at 1, so the frame appears from nothing and is whole,
 // corners included, the moment the fader reaches the top: no jump at either end of its travel.
@@ -654,11 +716,10 @@ float revealVis(FxEdge e, float xx) {
         return clamp((uRev.x * (1.0 + 6.0 / L) - 3.0 / L - xx) * L / 6.0 + 0.5, 0.0, 1.0);
     }
     if (mode == 1) {
-        // Every side grows from its middle towards its corners with a 6 px soft edge; corner arcs, at the
-        // very ends of their sides, fade in over the last 3 % of the fader.
-        if (e.kc.z != 0.0) return clamp((uRev.x - 0.97) / 0.03, 0.0, 1.0);
-        float L = max(e.kp.w, 1.0);
-        float f = min(abs(e.kp.z / L - 0.5) * 2.0, 1.0); // glow past a side's end shows with the end
+        // Every side grows from its middle towards its corners by length, with a 6 px soft edge.
+        vec2 sd = revealSide(e);
+        float L = max(sd.y, 1.0);
+        float f = min(abs(sd.x / L - 0.5) * 2.0, 1.0); // glow past a side's end shows with the end
         return clamp((uRev.x * (1.0 + 12.0 / L) - 6.0 / L - f) * L / 12.0 + 0.5, 0.0, 1.0);
     }
     return uRev.x;

@@ -35,6 +35,9 @@ void style00(FxEdge e) {
         float fi = float(i);
         float am = 0.12 * Hb * (1.0 + 0.6 * fi);
         float bb = base + Hb * (0.06 + 0.1 * fi);
+        // A bolt swings up to 1.15 amplitudes off its line (boltY): its line may reach the outline, never
+        // cross it.
+        am = min(am, max(bb, 0.0) / 1.15);
         // The bolt walk is the costliest part of the style: pixels beyond its swing and glow skip it.
         if (abs(e.d - bb) - 1.3 * am > hw + 3.5 * SIG) continue;
         float bd = boltD(e, bb, am, te, 5.0 + fi, 8.0 + 4.0 * fi, bb + 2.0 * am + 3.0 * SIG);

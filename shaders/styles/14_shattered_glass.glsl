@@ -1,13 +1,10 @@
 // styles: 14
-// Shattered Glass: every 5 s the slice shatters from a random impact point; radial and ring cracks spread over it.
+// Shattered Glass: every 5 s the slice shatters from a random impact point; radial and ring cracks spread over it,
+// while the last cycle's cracks fade out.
 // Reads the edge record, the unit box and the common quantities; cracks are clipped to the slice and cleared by Center Clear.
-void style14(FxEdge e) {
-    line(e, ins + 0.6 * hw, 0.6 * hw, c1, 0.7);
-    markBase();
 
-    float cyc = fxStep(0.2, t);
-    float sp = clamp(3.0 * fract(fxCycles(0.2, t)), 0.0, 1.0);
-
+// The cracks of cycle `cyc`, spread `sp` (0 to 1) of the way out from its impact point.
+void style14Cracks(float cyc, float sp) {
     vec2 ic = vec2(ub.z * (-0.3 + 0.4 * h11(cyc + 0.01 * ub.x)),
                    ub.w * (-0.2 + 0.4 * h11(1.7 * cyc + 0.01 * ub.y)));
     vec2 v = lp - ic;
@@ -57,6 +54,31 @@ void style14(FxEdge e) {
     neon(rd, 0.45 * hw, c1, 0.4);
     shape(r - 0.5 * u * sp, c0, 1.0);
 
+}
+
+void style14(FxEdge e) {
+    line(e, ins + 0.6 * hw, 0.6 * hw, c1, 0.7);
+    markBase();
+    vec3 lineC = bC;
+    float lineA = bA;
+    vec3 lineG = bG;
+
+    float cyc = fxStep(0.2, t);
+    float ft = fract(fxCycles(0.2, t));
+    // The last cycle's cracks fade out over the first 1.25 s of the next while its impact spreads, so no frame
+    // cuts from fully cracked to blank.
+    float fade = 1.0 - 4.0 * ft;
+    if (fade > 0.0) {
+        float per = max(fxDriftPeriod(0.2), 1.0);
+        style14Cracks(mod(cyc - 1.0 + per, per), 1.0);
+        clipIn(fade);
+        markBase();
+    }
+    style14Cracks(cyc, clamp(3.0 * ft, 0.0, 1.0));
+
+    bC = lineC;
+    bA = lineA;
+    bG = lineG;
     clipIn(io);
     gC *= keep;
     gA *= keep;

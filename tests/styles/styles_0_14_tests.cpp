@@ -135,24 +135,28 @@ TEST_F(Styles, PixelBlocksColourSources) {
     }
 }
 
-// "Shattered Glass" at the start of a cycle shows only a dot at the impact
-// point; 0.4 s later its cracks have grown, but no farther than the spread
-// 2.5 x 3 x 0.08 x the longer half size, plus the cracks' wiggle.
+// "Shattered Glass" at the start of a cycle shows only a dot at the new impact
+// point, over the last cycle's cracks, which fade out; 0.4 s later its cracks
+// have grown, but no farther than the spread 2.5 x 3 x 0.08 x the longer half
+// size, plus the cracks' wiggle. The new cycle's pixels are those not drawn
+// just before the cycle began.
 TEST_F(Styles, ShatteredGlassGrowsFromTheImpactDot) {
     const Points slice = rect(20, 20, 320, 200); // centre (180, 120), half sizes 160, 100
     make({slice}, 360, 240);
     set("Style", 14);
     set("Frame Only", 1);
     set("Glow", 0);
-    auto inner = [&](const Image& img) {
+    const Image before = frameAt(4.99);
+    auto fresh = [&](const Image& img) {
         std::vector<std::pair<float, float>> at;
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x)
-                if (depthOf(slice, x, y) > 12.0f && drawn(img.at(x, y))) at.push_back({x + 0.5f, y + 0.5f});
+                if (depthOf(slice, x, y) > 12.0f && drawn(img.at(x, y)) && !drawn(before.at(x, y)))
+                    at.push_back({x + 0.5f, y + 0.5f});
         return at;
     };
 
-    const auto dot = inner(frameAt(0.0));
+    const auto dot = fresh(frameAt(5.01));
     ASSERT_FALSE(dot.empty()) << "the impact dot";
     EXPECT_LT(dot.size(), 40u) << "no cracks yet";
     float cx = 0, cy = 0;
@@ -166,12 +170,79 @@ TEST_F(Styles, ShatteredGlassGrowsFromTheImpactDot) {
     EXPECT_LE(std::abs(120.0f - cy), 0.2f * 100 + 2);
 
     const float spread = 2.5f * 0.24f * 160.0f, wiggle = 1.2f * 10.0f;
-    const auto cracks = inner(frameAt(0.4));
+    const auto cracks = fresh(frameAt(5.4));
     float farthest = 0;
     for (auto [x, y] : cracks) farthest = std::max(farthest, std::hypot(x - cx, y - cy));
     EXPECT_GT(cracks.size(), 200u);
     EXPECT_GT(farthest, 0.5f * spread) << "the cracks grew";
     EXPECT_LT(farthest, spread + wiggle + 3.0f) << "but not past the spread";
+}
+
+// "Shattered Glass" changes continuously across a new cycle: frames 1/50 s
+// apart differ in few lit pixels by more than a quarter of full scale, at the
+// cycle's start (the old cracks no longer vanish in one frame), while they
+// fade and when they are gone. The spreading of the new cracks is what moves.
+TEST_F(Styles, ShatteredGlassCrossfadesItsCycles) {
+    const Points slice = rect(20, 20, 320, 200);
+    make({slice}, 360, 240);
+    set("Style", 14);
+    set("Frame Only", 1);
+    for (double at : {4.99, 5.6, 6.24, 9.99}) {
+        SCOPED_TRACE(at);
+        const Image a = frameAt(at), b = frameAt(at + 0.02);
+        int lit = 0, changed = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const uint8_t *p = a.at(x, y), *q = b.at(x, y);
+                if (std::max(p[3], q[3]) <= 32) continue;
+                ++lit;
+                int most = 0;
+                for (int c = 0; c < 4; ++c) most = std::max(most, std::abs(p[c] - q[c]));
+                changed += most > 64;
+            }
+        ASSERT_GT(lit, 2000);
+        EXPECT_LE(changed, lit / 50) << changed << " of " << lit << " lit pixels changed";
+    }
+}
+
+// Nothing but soft glow leaves the slice: no pixel brighter than half scale
+// lies more than 6 px outside it. "Electric Blue" at the largest effect
+// heights swings its bolts by up to 1.15 x 0.19 of the height off lines only
+// 0.06 and 0.16 of it deep, also when "Audio React" raises the height.
+TEST_F(Styles, ElectricBlueBoltsStayInsideTheSlice) {
+    struct Case {
+        const char* what;
+        float height, react, level;
+    };
+    const Case cases[] = {{"effect height 400", 400, 0, 0},
+                          {"effect height 1500", 1500, 0, 0},
+                          {"audio react 2, loud", 400, 2, 0.5f}};
+    const std::vector<Points> slices = {rect(40, 40, 420, 200), rect(40, 280, 420, 30)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(slices, 500, 340);
+        set("Style", 0);
+        set("Frame Only", 1);
+        set("Effect Height", c.height);
+        set("Audio React", c.react);
+        if (c.level > 0) {
+            ASSERT_TRUE(inst->setFft(index("Audio FFT"), std::vector<float>(2048, c.level)));
+        }
+        for (double at : {0.3, 0.9, 1.7}) {
+            const Image img = frameAt(at);
+            int bright = 0;
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x) {
+                    const uint8_t* px = img.at(x, y);
+                    if (std::max({px[0], px[1], px[2]}) < 128) continue;
+                    float out = std::numeric_limits<float>::max();
+                    for (const Points& s : slices) out = std::min(out, mitreOutside(s, x, y));
+                    if (out > 6.0f && ++bright <= 3)
+                        ADD_FAILURE() << out << " px outside at " << x << "," << y;
+                }
+            EXPECT_EQ(bright, 0) << "at " << at << " s";
+        }
+    }
 }
 
 // Corner markers of "Cyan HUD" and "Tech Blocks" (found by their black

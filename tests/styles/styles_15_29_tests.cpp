@@ -247,28 +247,83 @@ TEST_F(Styles15To29, PortraitSlicesRunTheLongAxisPatternsVertically) {
     }
 }
 
+// Equal slices look alike: on a grid of 64 equal square panels, "Neon
+// Chevrons" and "Neon Triangles" run the same way in every one. The panels,
+// 100 px in a 1920 x 1080 composition shown at 1280 x 720, have half sizes of
+// 33.33 px whose rounding differs from panel to panel; a square's long axis
+// must not hang on it. Panel origins lie 80 px apart, so their pixels match.
+TEST_F(Styles15To29, EqualSquarePanelsLookAlike) {
+    std::vector<Points> panels;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) panels.push_back(rect(100.0f + 120.0f * i, 60.0f + 120.0f * j, 100, 100));
+    const std::string layout = useLayout(panels, 1920, 1080);
+    for (const Style& s : {Style{kNeonChevrons, "Neon Chevrons"}, Style{kNeonTriangles, "Neon Triangles"}}) {
+        SCOPED_TRACE(s.name);
+        inst.reset();
+        inst = host->instantiate(1280, 720);
+        ASSERT_TRUE(inst);
+        ASSERT_TRUE(inst->setText(index("Preset File"), layout));
+        frames = 0;
+        clock = 0.0;
+        set("Flicker", 0);
+        bare(s.number);
+        const fx::host::Image img = frameAt(0.9);
+        // Panel (i, j) covers 66.67 + 80 i .. 133.33 + 80 i across, 40 + 80 j .. 106.67 + 80 j down.
+        auto alpha = [&](int i, int j, int x, int y) { return img.at(62 + 80 * i + x, 36 + 80 * j + y)[3]; };
+        int unlike = 0;
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j) {
+                int differ = 0, lit = 0;
+                for (int y = 0; y < 76; ++y)
+                    for (int x = 0; x < 76; ++x) {
+                        lit += alpha(0, 0, x, y) > 64;
+                        differ += std::abs(alpha(i, j, x, y) - alpha(0, 0, x, y)) > 64;
+                    }
+                ASSERT_GT(lit, 500);
+                if (differ > lit / 50 && ++unlike <= 3)
+                    ADD_FAILURE() << "panel " << i << "," << j << ": " << differ << " of " << lit
+                                  << " differ";
+            }
+        EXPECT_EQ(unlike, 0);
+    }
+}
+
 // Patterns that run on past a corner or deeper than a side is long stay
 // inside the slice, so with the glow off nothing is drawn outside any
 // outline: "Neon Swirl" ribbons over sharp star tips, an L with its concave
 // corner and a plain rectangle; "LED Rainbow" rows, deeper than a thin bar is
-// thick and than its ends are long.
+// thick and than its ends are long, also at "Size" 50, where every row lies
+// deeper than a 30 px strip's ends are long (and the ends carry no pattern
+// period, so a row of theirs would run along its whole line).
 TEST_F(Styles15To29, RibbonsAndDashRowsStayInsideTheSlice) {
     struct Case {
         int style;
         std::vector<Points> slices;
         int width, height;
         double times[2];
+        float size; // 0: the default
     };
     const Case cases[] = {
         {kNeonSwirl,
-         {star(120, 130, 100, 42, 5), rect(250, 30, 130, 90),
+         {star(120, 130, 100, 42, 5),
+          rect(250, 30, 130, 90),
           {{250, 150}, {380, 150}, {380, 190}, {300, 190}, {300, 240}, {250, 240}}},
-         400, 260, {0.5, 1.7}},
-        {kLedRainbow, {rect(30, 20, 900, 36), rect(30, 90, 500, 24), rect(600, 90, 24, 110)}, 960, 220, {0.3, 1.1}},
+         400,
+         260,
+         {0.5, 1.7},
+         0},
+        {kLedRainbow,
+         {rect(30, 20, 900, 36), rect(30, 90, 500, 24), rect(600, 90, 24, 110)},
+         960,
+         220,
+         {0.3, 1.1},
+         0},
+        {kLedRainbow, {rect(30, 60, 600, 30), rect(30, 150, 600, 20)}, 660, 220, {0.3, 1.1}, 50},
     };
     for (const Case& c : cases) {
         make(c.slices, c.width, c.height);
         bare(c.style);
+        if (c.size > 0) set("Size", c.size);
         for (double at : c.times) {
             SCOPED_TRACE("style " + std::to_string(c.style) + " at " + std::to_string(at));
             EXPECT_EQ(drawnOutside(frameAt(at), c.slices, 1.5f), 0);

@@ -52,6 +52,53 @@ TEST_F(StyleClock, RevealReachesTheWholeFrameContinuously) {
         }
 }
 
+// "From Middle" reveals every ring by length along it: at "Reveal" r about
+// the share r of the whole frame shows, on straight sides and curves alike
+// (at sharp corners up to 0.12 more: lines inside a corner are shorter
+// than the side, and what lies past a side's end shows with it). A circle
+// drawn as a polygon of 64 points (one run without corners), a 12-gon whose
+// "Corner Radius" turns it all into arcs, and a U whose corners are arcs.
+TEST_F(StyleClock, FromMiddleRevealsEveryRingByLength) {
+    Points circle, twelve;
+    for (int i = 0; i < 64; ++i)
+        circle.push_back(
+            {160 + 100 * std::cos(6.2831853f * i / 64), 120 + 100 * std::sin(6.2831853f * i / 64)});
+    for (int i = 0; i < 12; ++i)
+        twelve.push_back(
+            {160 + 100 * std::cos(6.2831853f * i / 12), 120 + 100 * std::sin(6.2831853f * i / 12)});
+    const Points u = {{30, 20},  {100, 20}, {100, 150}, {220, 150},
+                      {220, 20}, {290, 20}, {290, 220}, {30, 220}};
+    struct Case {
+        const char* what;
+        Points slice;
+        float radius;
+    };
+    const Case cases[] = {{"rectangle", rect(30, 30, 260, 180), 0},
+                          {"polygon circle", circle, 0},
+                          {"12-gon of arcs", twelve, 150},
+                          {"U with rounded corners", u, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make({c.slice}, 320, 240);
+        set("Style", 11); // two plain glowing lines
+        set("Frame Only", 1);
+        set("Glow", 0);
+        set("Reveal Mode", 1);
+        set("Corner Radius", c.radius);
+        auto at = [&](float reveal) {
+            set("Reveal", reveal);
+            return totalAlpha(frame());
+        };
+        const double whole = at(1.0f);
+        ASSERT_GT(whole, 1e5);
+        for (float reveal : {0.25f, 0.5f, 0.75f}) {
+            const double share = at(reveal) / whole;
+            EXPECT_GT(share, reveal - 0.07) << "at reveal " << reveal;
+            EXPECT_LT(share, reveal + 0.12) << "at reveal " << reveal;
+        }
+    }
+}
+
 // Effect time wraps at kEffectTimeWrap. Every pattern that runs with it
 // makes a whole number of cycles per wrap, so the frame just before the
 // wrap is the frame just before time 0 would be: for every style the frame
