@@ -302,10 +302,10 @@ float patternLineDepth(vec4 kp, vec4 kc, float D) {
 // are corners (negative within). Where a side is shorter than what lies at that depth needs, its line there has
 // no length at all and nothing of it may be drawn: without this a side carrying no whole pattern period would
 // stretch its dash along all of its line, through the slice and out of it.
-float lineEndsDist(vec4 kp, vec3 kc, vec2 rng, float depth) {
-    float xl = kp.z - depth * kc.x;
+float lineEndsDist(vec4 kp, vec4 kc, vec2 rng, float depth) {
+    float xl = kp.z - fxTrimStart(kc, depth);
     float a = rng.x > -1e8 ? -xl : -1e9;
-    float b = rng.y < 1e8 ? xl - (kp.w - depth * (kc.x + kc.y)) : -1e9;
+    float b = rng.y < 1e8 ? xl - (kp.w - fxTrimSum(kc, depth)) : -1e9;
     return max(a, b);
 }
 
