@@ -602,11 +602,11 @@ bool fxEdge(out FxEdge e) {
         bool first = fxSameArc(t4, fxET(16 * nx + 4));
         int sib = first ? nx : pv;
         if (sib != me && fxSameArc(t4, fxET(16 * sib + 4))) {
-            vec4 s0 = fxET(16 * sib);
-            vec4 s2 = fxET(16 * sib + 2);
+            vec4 sib0 = fxET(16 * sib);
+            vec4 sib2 = fxET(16 * sib + 2);
             float la = fxStraightLen(first ? pv : nx);
-            float lb = fxStraightLen(int((first ? s2.y : s2.x) + 0.5));
-            fxRoundCorner(e, p, first ? a : b, first ? s0.zw : s0.xy, t4, t1.y, la, lb);
+            float lb = fxStraightLen(int((first ? sib2.y : sib2.x) + 0.5));
+            fxRoundCorner(e, p, first ? a : b, first ? sib0.zw : sib0.xy, t4, t1.y, la, lb);
         }
     } else {
         vec2 td = fxAlong(p, t0, t1.y);
@@ -676,16 +676,16 @@ bool fxEdge(out FxEdge e) {
             e.cw = min(e.kp.w, e.kp2.w);
         } else if (joinsArc) {
             // A rounded corner: its two arc halves, then the straight side beyond them.
-            int h1 = int((atEnd ? t2.y : t2.x) + 0.5);
-            vec4 h2 = fxET(16 * h1 + 2);
-            vec4 h4 = fxET(16 * h1 + 4);
-            int h3 = int((atEnd ? h2.y : h2.x) + 0.5);
-            vec4 s0t = fxET(16 * h3);
-            vec4 s2t = fxET(16 * h3 + 2);
-            if (h3 != me && fxSameArc(h4, fxET(16 * h3 + 4))) {
-                int o = int((atEnd ? s2t.y : s2t.x) + 0.5);
+            int near = int((atEnd ? t2.y : t2.x) + 0.5);
+            vec4 near2 = fxET(16 * near + 2);
+            vec4 near4 = fxET(16 * near + 4);
+            int far = int((atEnd ? near2.y : near2.x) + 0.5);
+            vec4 far0 = fxET(16 * far);
+            vec4 far2 = fxET(16 * far + 2);
+            if (far != me && fxSameArc(near4, fxET(16 * far + 4))) {
+                int o = int((atEnd ? far2.y : far2.x) + 0.5);
                 float lo = fxStraightLen(o);
-                fxRoundCorner(e, p, V, atEnd ? s0t.zw : s0t.xy, h4, fxET(16 * h1 + 1).y, t1.y, lo);
+                fxRoundCorner(e, p, V, atEnd ? far0.zw : far0.xy, near4, fxET(16 * near + 1).y, t1.y, lo);
                 if (lo > 0.0 && o != me) {
                     float os0;
                     float oside;
