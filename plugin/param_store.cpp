@@ -209,9 +209,14 @@ const char* ParamStore::display(uint32_t index) {
 }
 
 std::vector<float> ParamStore::values() const {
-    std::vector<float> all(defs_.size());
-    for (size_t i = 0; i < all.size(); ++i) all[i] = values_[i].load(std::memory_order_relaxed);
+    std::vector<float> all;
+    copyValues(all);
     return all;
+}
+
+void ParamStore::copyValues(std::vector<float>& into) const {
+    into.resize(defs_.size());
+    for (size_t i = 0; i < into.size(); ++i) into[i] = values_[i].load(std::memory_order_relaxed);
 }
 
 ColorHsva ParamStore::color(int32_t row) const {

@@ -87,6 +87,8 @@ public:
     }
     // All rows' values at once, in row order.
     std::vector<float> values() const;
+    // The same into a buffer the caller keeps, so a frame allocates nothing once it has its size.
+    void copyValues(std::vector<float>& into) const;
     ColorHsva color(int32_t row) const;
     std::string text(int32_t row) const;
     // True once for every run of rising edges since the last call.

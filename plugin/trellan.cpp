@@ -198,7 +198,7 @@ void Trellan::renderEffect(const FrameInfo& f) {
     StyleProgram& wantedProgram = programFor(wanted);
     if (wantedProgram.state == ProgramState::failed) {
         // The clocks run on as on every call of this hook, so patterns keep their place.
-        advanceClocks(anim, styleInputs(f));
+        advanceEffectClocks(f);
         passThrough(f);
         return;
     }
@@ -212,8 +212,9 @@ void Trellan::renderEffect(const FrameInfo& f) {
     source.setPresetPath(trimSpaces(readText(kPresetFile)));
     if (takeEvent(kReloadSlices)) source.requestReload();
 
-    const GeomRequest request = makeGeomRequest(params().values().data(), readText(kNameFilter), row,
-                                                f.viewportWidth, f.viewportHeight);
+    params().copyValues(frameValues);
+    const GeomRequest request =
+        makeGeomRequest(frameValues.data(), readText(kNameFilter), row, f.viewportWidth, f.viewportHeight);
     geometry.updateGeometry(request, source.current());
 
     // Base layer: input x Source Mix, or transparent black. Blending is off,

@@ -61,6 +61,8 @@ private:
     void releasePrograms();
 
     SliceGeomGpu geometry;
+    // The parameter values a frame builds its geometry request from, kept so frames allocate nothing.
+    std::vector<float> frameValues;
     // Built so far, one per body; programIndex maps a style number to its entry (-1: none yet).
     std::vector<StyleProgram> programs;
     int32_t programIndex[shaders::kStyleNumberCount];
