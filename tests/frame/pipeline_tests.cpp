@@ -175,8 +175,13 @@ TEST_F(Pipeline, TheUnloadChildsStepsLeaveABandBuildRunning) {
     make(fx::test::kLongBuildWidth, fx::test::kLongBuildHeight, layout.string());
     for (const fx::test::LongBuildSetting& s : fx::test::kLongBuildSettings) set(s.name, s.value);
     frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    frame();
+    // The slice source publishes the set on its own thread, sooner or later on a busy machine; the frame
+    // after that starts the band build on the worker.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        frame();
+    } while (!effect().geometryGpu().buildRunning() && std::chrono::steady_clock::now() < until);
     EXPECT_TRUE(effect().geometryGpu().buildRunning());
     ASSERT_TRUE(effect().geometryGpu().waitForBuild(std::chrono::seconds(120)));
     frame();
