@@ -26,11 +26,7 @@ bool InputTexture::create(const Image& image, int32_t allocWidth, int32_t allocH
     gl.genTextures(1, &id);
     if (id == 0) return false;
     gl.bindTexture(GL_TEXTURE_2D, id);
-    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    setTextureSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
     gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, allocWidth, allocHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                   texels.data());

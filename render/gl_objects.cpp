@@ -86,6 +86,14 @@ GLuint compileStage(GLenum stage, const char* source, const char* prefix, std::s
 // ---------------------------------------------------------------------------
 // Textures
 
+void setTextureSampling(GLint filter, GLint wrap) {
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+}
+
 bool GlTexture::create(GLsizei newWidth, GLsizei newHeight, GLenum newInternalFormat, GLint filter,
                        GLint wrap, const void* data, GLenum format, GLenum type) {
     release();
@@ -99,11 +107,7 @@ bool GlTexture::create(GLsizei newWidth, GLsizei newHeight, GLenum newInternalFo
     countGlObjectsMade();
 
     gl.bindTexture(GL_TEXTURE_2D, name);
-    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    setTextureSampling(filter, wrap);
     gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (!data) {
         format = defaultUploadFormat(newInternalFormat, format);

@@ -31,6 +31,10 @@ struct GlTexture {
     void release();
 };
 
+// Sampling of the bound 2D texture: filter both ways, wrap both ways, one
+// mip level (no mipmaps are ever made, so a minifying lookup stays complete).
+void setTextureSampling(GLint filter, GLint wrap);
+
 struct GlRenderTarget {
     GlTexture texture;
     GLuint fbo = 0;

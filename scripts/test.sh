@@ -17,6 +17,9 @@ step() {
 
 bash scripts/deps.sh
 
+step "Source rules: layering"
+bash scripts/check-layers.sh
+
 step "Shader programs under a strict validator"
 bash scripts/ci-shaders.sh
 
