@@ -16,7 +16,7 @@
 #include "plugin/trellan.h"
 #include "render/gl.h"
 #include "shaders/shader_sources.h"
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 #include "slices/slice_source.h"
 
 #include <algorithm>
@@ -167,7 +167,7 @@ bool benchStylePrograms(const std::string& stage, int w, int h, int frames, cons
     std::printf("\nBand programs on %s at %dx%d: median ms per frame to glFinish of %d frames after 2 warm-up\n"
                 "frames (the warm-up builds the programs); \"Frame Only\" on, so the base is a clear in all three.\n"
                 "style: the style's own program; owners: the edge field alone over the same bands; all: the one\n"
-                "program of all thirty styles. Ratios within this run.\n\n",
+                "program of every style. Ratios within this run.\n\n",
                 stage.c_str(), w, h, frames);
     std::printf("%-16s %9s %9s %9s %14s %12s\n", "style", "style ms", "owners ms", "all ms", "style/owners",
                 "all/style");
@@ -175,7 +175,7 @@ bool benchStylePrograms(const std::string& stage, int w, int h, int frames, cons
     int worstStyle = 0;
     std::vector<int> styles = only;
     if (styles.empty())
-        for (int style = 0; style < fx::kStylePresetCount; ++style) styles.push_back(style);
+        for (int style = 0; style < fx::kStyleCount; ++style) styles.push_back(style);
     for (int style : styles) {
         std::vector<double> ms[3];
         for (fx::host::PluginInstance* inst : variants) inst->setParam(b.index("Style"), static_cast<float>(style));
@@ -185,11 +185,11 @@ bool benchStylePrograms(const std::string& stage, int w, int h, int frames, cons
                 if (k >= 2) ms[v].push_back(t);
             }
         const double mine = median(ms[0]), edge = median(ms[1]), every = median(ms[2]);
-        std::printf("%-16s %9.1f %9.1f %9.1f %13.2fx %11.2fx\n", fx::kStyleNames[style], mine, edge, every,
+        std::printf("%-16s %9.1f %9.1f %9.1f %13.2fx %11.2fx\n", fx::stylePresets[style].name, mine, edge, every,
                     mine / edge, every / mine);
         if (mine / edge > worst) worst = mine / edge, worstStyle = style;
     }
-    std::printf("largest style/owners: %.2fx (%s)\n", worst, fx::kStyleNames[worstStyle]);
+    std::printf("largest style/owners: %.2fx (%s)\n", worst, fx::stylePresets[worstStyle].name);
     return true;
 }
 
@@ -238,7 +238,7 @@ bool benchStyleSwitch(const std::string& stage, int w, int h, const std::vector<
             parallel.push_back(switchFrameMs(true, style));
         }
         const double b0 = median(before), f0 = median(first), s0 = median(plain), p0 = median(parallel);
-        std::printf("%-16s %10.0f %10.0f %14.0f %14.0f %11.2fx %11.2fx\n", fx::kStyleNames[style], b0, f0, s0, p0,
+        std::printf("%-16s %10.0f %10.0f %14.0f %14.0f %11.2fx %11.2fx\n", fx::stylePresets[style].name, b0, f0, s0, p0,
                     s0 / b0, p0 / b0);
     }
     return true;
@@ -325,7 +325,7 @@ bool timeOwnershipVariants(const std::string& stage, int w, int h, int style, bo
         }
     }
     std::printf("\nownership savings, %s program (%s), %dx%d, %d rounds:\n", owners ? "owners" : "style",
-                fx::kStyleNames[style], w, h, rounds);
+                fx::stylePresets[style].name, w, h, rounds);
     std::printf("%-16s %10s %16s %16s\n", "saving", "ms/frame", "ratio to none", "largest diff");
     for (size_t v = 0; v < n; ++v)
         std::printf("%-16s %10.1f %16.3f %16d\n", kOwnershipVariants[v].name, median(ms[v]), median(ratio[v]),
@@ -430,7 +430,7 @@ int main(int argc, char** argv) {
         b.frameMs();
         std::vector<double> ms;
         for (int i = 0; i < frames; ++i) ms.push_back(b.frameMs());
-        std::printf("%-16s %10.0f %12.3f %12lld %14.2f %10.1f\n", fx::kStyleNames[style], bandArea,
+        std::printf("%-16s %10.0f %12.3f %12lld %14.2f %10.1f\n", fx::stylePresets[style].name, bandArea,
                     bandArea / (static_cast<double>(w) * h), owned, owned ? bandArea / owned : 0.0, median(ms));
         b.inst.reset();
         b.host.stop();

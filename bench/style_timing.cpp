@@ -7,7 +7,7 @@
 // about a real GPU, only the ratios between styles do.
 #include "plugin/trellan.h"
 #include "render/gl.h"
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 #include "tools/trellan/param_values.h"
 #include "tools/trellan/render_session.h"
 
@@ -65,16 +65,16 @@ int main(int argc, char** argv) {
     setup.width = width;
     setup.height = height;
     const double fps = 60.0;
-    // Slot kStylePresetCount is the floor: "Reveal" 0, so the frame pays for the
+    // Slot kStyleCount is the floor: "Reveal" 0, so the frame pays for the
     // base layer and the frame driver but draws no band pass.
-    std::vector<Row> rows(fx::kStylePresetCount + 1);
-    std::vector<std::vector<double>> times(fx::kStylePresetCount + 1);
+    std::vector<Row> rows(fx::kStyleCount + 1);
+    std::vector<std::vector<double>> times(fx::kStyleCount + 1);
     // Rounds run the styles forwards, then backwards: on a shared machine the
     // load drifts, and alternating the order spreads the drift over all styles.
     for (int round = 0; round < rounds; ++round)
-        for (int32_t n = 0; n <= fx::kStylePresetCount; ++n) {
-            const int32_t style = round % 2 ? fx::kStylePresetCount - n : n;
-            const bool floor = style == fx::kStylePresetCount;
+        for (int32_t n = 0; n <= fx::kStyleCount; ++n) {
+            const int32_t style = round % 2 ? fx::kStyleCount - n : n;
+            const bool floor = style == fx::kStyleCount;
             // A fresh session per style and round: its program is compiled outside the timing.
             auto session = fx::tool::RenderSession::open(setup, "style_timing");
             if (!session) return 1;
@@ -102,21 +102,21 @@ int main(int argc, char** argv) {
                 rows[static_cast<size_t>(style)].scale =
                     fx::layerScale(fx::stylePresets[style].cost, effect.geometryGpu().geometry().bandArea());
             std::fprintf(stderr, "\rstyle_timing: round %d, %d/%d", round + 1, n + 1,
-                         fx::kStylePresetCount + 1);
+                         fx::kStyleCount + 1);
         }
     std::fprintf(stderr, "\n");
 
     // The styles differ only in the band pass: their weights are compared with
     // the time above the floor.
-    const double floorMs = rows[fx::kStylePresetCount].ms;
+    const double floorMs = rows[fx::kStyleCount].ms;
     auto net = [&](int32_t s) { return std::max(rows[static_cast<size_t>(s)].ms - floorMs, 0.0); };
     double netMean = 0.0, costMean = 0.0;
-    for (int32_t s = 0; s < fx::kStylePresetCount; ++s) {
+    for (int32_t s = 0; s < fx::kStyleCount; ++s) {
         netMean += net(s);
         costMean += fx::stylePresets[s].cost;
     }
-    netMean /= fx::kStylePresetCount;
-    costMean /= fx::kStylePresetCount;
+    netMean /= fx::kStyleCount;
+    costMean /= fx::kStyleCount;
 
     std::printf("Layout %s at %dx%d; per style %d round(s) of %d warm-up + %d measured frames\n"
                 "(rounds alternate the style order), median ms per frame to glFinish.\n"
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     std::printf(
         "| style | name | ms/frame | band ms | layer | cost | band/mean | cost/mean | ratio | flag |\n");
     std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
-    for (int32_t s = 0; s < fx::kStylePresetCount; ++s) {
+    for (int32_t s = 0; s < fx::kStyleCount; ++s) {
         const Row& r = rows[static_cast<size_t>(s)];
         const double netN = netMean > 0.0 ? net(s) / netMean : 0.0;
         const double costN = fx::stylePresets[s].cost / costMean, ratio = netN / costN;

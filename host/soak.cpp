@@ -5,6 +5,7 @@
 
 #include "host/process_memory.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace fx::host {
@@ -38,9 +39,15 @@ bool oneCycle(PluginHost& host, const SoakOptions& options, int cycle, std::stri
     if (!options.layouts.empty() &&
         !p.setText("Preset File", options.layouts[static_cast<size_t>(cycle) % options.layouts.size()]))
         return false;
+    // Every style the plug-in offers: as many as its "Style" option lists.
+    const PluginDescription& description = host.description();
+    const int32_t styleParam = description.find("Style");
+    const size_t styleOptions =
+        styleParam < 0 ? 0 : description.params[static_cast<size_t>(styleParam)].elements.size();
+    const int styles = std::max(1, static_cast<int>(styleOptions));
     for (int frame = 0; frame < options.framesPerCycle; ++frame) {
         const int step = cycle * options.framesPerCycle + frame;
-        if (!p.set("Style", static_cast<float>(step % 30)) ||
+        if (!p.set("Style", static_cast<float>(step % styles)) ||
             !p.set("Slices", static_cast<float>(step % 3)) ||
             !p.set("Join Borders", static_cast<float>(step / 3 % 2)) ||
             !p.set("Corner Radius", static_cast<float>(step % 4) * 8.0f) ||

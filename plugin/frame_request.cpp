@@ -2,7 +2,7 @@
 #include "plugin/frame_request.h"
 
 #include "plugin/params.h"
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 
 #include <algorithm>
 

@@ -2,25 +2,19 @@
 // during static initialisation of this file, list first.
 #include "plugin/params.h"
 
+#include "shaders/style_table.h"
+
 #include <cmath>
 #include <cstring>
 
 namespace fx {
 
-const char* const kStyleNames[kStyleCount] = {
-    "Electric Blue", "Fire",          "Neon Octagon",  "Cyan HUD",     "Hazard Corners", "Tech Blocks",
-    "Magenta Double", "Toxic Slime",  "Ice Cracks",    "Purple Flame", "Chevron Stripes", "Rainbow Glow",
-    "Pixel Blocks",  "Honeycomb",     "Shattered Glass", "Marble Swirl", "Neon Swirl",   "Burst Ring",
-    "Neon Chevrons", "Viewfinder",    "Gold Ornament", "Speed Lines",  "Fire & Ice",     "LED Rainbow",
-    "EQ Bars",       "Rivets",        "Ink Splatter",  "Neon Lines",   "Stars",          "Neon Triangles",
-};
-
 namespace {
 std::string joinStyleNames() {
     std::string s;
-    for (int i = 0; i < kStyleCount; ++i) {
-        if (i > 0) s += '|';
-        s += kStyleNames[i];
+    for (const StylePreset& row : stylePresets) {
+        if (!s.empty()) s += '|';
+        s += row.name;
     }
     return s;
 }

@@ -69,10 +69,8 @@ enum ParamRow : int32_t {
 constexpr int32_t kParamCount = 41;
 static_assert(kParamRowCount == kParamCount, "row enum and table disagree");
 
-constexpr int32_t kStyleCount = 30;
-extern const char* const kStyleNames[kStyleCount];
-
-// Built before the table is read; the "Style" row points at it.
+// The style names from the style table, joined with '|'. Built before the
+// table is read; the "Style" row points at it.
 extern const std::string styleOptionList;
 extern const ParamDef paramDefs[kParamCount];
 

@@ -5,7 +5,7 @@
 
 #include "plugin/frame_request.h"
 #include "shaders/shader_sources.h"
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 #include "slices/slice_source.h"
 #include "slices/text.h"
 
@@ -16,8 +16,6 @@
 
 namespace fx {
 namespace {
-
-static_assert(kStylePresetCount == shaders::kStyleNumberCount, "one program slot per preset row");
 
 std::atomic<bool> gOwnerDiagnostics{false};
 std::atomic<bool> gOwnerIdDiagnostics{false};
@@ -91,7 +89,7 @@ void Trellan::deinitEffect() {
 }
 
 Trellan::ProgramState Trellan::programState(int32_t style) const {
-    if (style < 0 || style >= shaders::kStyleNumberCount || programIndex[style] < 0) return ProgramState::none;
+    if (style < 0 || style >= kStyleCount || programIndex[style] < 0) return ProgramState::none;
     return programs[static_cast<size_t>(programIndex[style])].state;
 }
 

@@ -10,7 +10,7 @@
 #include "plugin/fx_plugin.h"
 #include "render/slice_geom_gpu.h"
 #include "render/style_uniforms.h"
-#include "shaders/shader_sources.h"
+#include "shaders/style_table.h"
 
 #include <vector>
 
@@ -65,7 +65,7 @@ private:
     std::vector<float> frameValues;
     // Built so far, one per body; programIndex maps a style number to its entry (-1: none yet).
     std::vector<StyleProgram> programs;
-    int32_t programIndex[shaders::kStyleNumberCount];
+    int32_t programIndex[kStyleCount];
     int32_t shown = -1;
     int32_t buildsStarted = 0;
     StyleBodySource bodySource;

@@ -3,7 +3,7 @@
 // they follow the host's beat position exactly.
 #include "render/style_uniforms.h"
 
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +79,7 @@ StyleUniforms styleUniforms(const AnimationState& s, const StyleInputs& in, cons
     u.aa = aa;
     u.join = 0;
 
-    const int32_t styleIdx = std::min(std::max(in.style, 0), 29);
+    const int32_t styleIdx = std::min(std::max(in.style, 0), kStyleCount - 1);
     const int32_t mode = in.colors;
 
     // Colour slots: the preset's own, or the user's colours in the two user modes.

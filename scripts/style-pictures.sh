@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders the pictures of docs/styles.md: one still per style and the gallery sheet of all
-# thirty, over the sample stage, into docs/styles/. Run from the repository root after
+# Renders the pictures of docs/styles.md: one still per style and the gallery sheet of them
+# all, over the sample stage, into docs/styles/. Run from the repository root after
 # building the tool (cmake --build build/linux --target trellan); ImageMagick (Debian
 # package imagemagick) flattens them on black into small JPEGs.
 #   bash scripts/style-pictures.sh [path/to/trellan]
@@ -23,10 +23,13 @@ mkdir -p "$out"
 # flatten IN SIZE OUT: onto black, scaled down to SIZE.
 flatten() { convert "$1" -background black -flatten -resize "$2" -strip -quality 82 "$3"; }
 
-for n in $(seq 0 29); do
+# The styles as the tool knows them: "number<TAB>name" per line.
+styles=$("$tool" styles)
+while IFS=$'\t' read -r n name; do
     "$tool" render "${common[@]}" --style "$n" --size 1920x1080 --out "$tmp/$n.png" >/dev/null
     flatten "$tmp/$n.png" 480x270 "$(printf '%s/%02d.jpg' "$out" "$n")"
-done
+    echo "$n $name" >&2
+done <<<"$styles"
 "$tool" gallery "${common[@]}" --out "$tmp/gallery.png" >/dev/null
 flatten "$tmp/gallery.png" 1920x900 "$out/gallery.jpg"
 

@@ -10,6 +10,7 @@ struct EmbeddedText {
     int chunkCount;
 };
 
+// One body file; a body may draw several style numbers.
 struct EmbeddedStyle {
     EmbeddedText text;
     int entry;         // NN of its entry function styleNN
@@ -31,7 +32,9 @@ enum PieceIndex : int {
 
 extern const EmbeddedText kPieces[kPieceCount];
 extern const EmbeddedText kDispatch;
-extern const EmbeddedStyle kStyles[];
-extern const int kStyleCount;
+// In file name order. Together they serve each style number of the table exactly once; the
+// generated file checks that against the table when it compiles.
+extern const EmbeddedStyle kStyleBodies[];
+extern const int kStyleBodyCount; // body files, not styles
 
 } // namespace fx::shaders::detail

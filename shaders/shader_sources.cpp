@@ -3,6 +3,7 @@
 #include "shaders/shader_sources.h"
 
 #include "shaders/shader_data.h"
+#include "shaders/style_table.h"
 
 #include <cstdio>
 #include <mutex>
@@ -51,7 +52,7 @@ const StyleBody& bodyServing(int styleNumber) {
     const int entry = styleEntryFor(styleNumber);
     for (const StyleBody& body : styleBodies())
         if (body.entry == entry) return body;
-    return styleBodies().back(); // unreachable: the embedding step insists on style29
+    return styleBodies().back(); // unreachable: the bodies serve every number of the table
 }
 
 } // namespace
@@ -93,9 +94,9 @@ const char* stylePassFragmentBody() {
 }
 
 const char* styleFragmentBody(int styleNumber) {
-    if (styleNumber < 0 || styleNumber >= kStyleNumberCount) styleNumber = kStyleNumberCount - 1;
-    static std::once_flag made[kStyleNumberCount];
-    static std::string texts[kStyleNumberCount];
+    if (styleNumber < 0 || styleNumber >= kStyleCount) styleNumber = kStyleCount - 1;
+    static std::once_flag made[kStyleCount];
+    static std::string texts[kStyleCount];
     const auto at = static_cast<size_t>(styleNumber);
     std::call_once(made[at], [&] {
         const StyleBody& body = bodyServing(styleNumber);
@@ -134,8 +135,8 @@ std::string fragmentSource(const char* body) {
 const std::vector<StyleBody>& styleBodies() {
     static const std::vector<StyleBody> bodies = [] {
         std::vector<StyleBody> all;
-        for (int i = 0; i < detail::kStyleCount; ++i) {
-            const detail::EmbeddedStyle& style = detail::kStyles[i];
+        for (int i = 0; i < detail::kStyleBodyCount; ++i) {
+            const detail::EmbeddedStyle& style = detail::kStyleBodies[i];
             all.push_back({style.text.name, style.entry,
                            std::vector<int>(style.serves, style.serves + style.serveCount),
                            joined(style.text)});
@@ -146,10 +147,12 @@ const std::vector<StyleBody>& styleBodies() {
 }
 
 int styleEntryFor(int styleNumber) {
+    // The same fallback as the dispatch's default: the last style's body.
+    if (styleNumber < 0 || styleNumber >= kStyleCount) styleNumber = kStyleCount - 1;
     for (const StyleBody& body : styleBodies())
         for (int n : body.serves)
             if (n == styleNumber) return body.entry;
-    return 29;
+    return styleBodies().back().entry; // unreachable: the bodies serve every number of the table
 }
 
 } // namespace fx::shaders

@@ -24,14 +24,15 @@ const char* styleMain();
 const char* upscaleFragmentBody();
 const char* blitFragmentBody();
 
-// Style numbers 0 to 29; the dispatch runs style29 for any other number.
-constexpr int kStyleNumberCount = 30;
+// Style numbers are the rows of the style table (shaders/style_table.h), 0 to kStyleCount - 1; the
+// dispatch runs the last style for any other number.
 
 // Fragment body of the band pass for one style: edge field, toolkit, the one body that draws the
 // style, a dispatch bound to it at compile time, main. The program a frame uses: it pays only for
-// its own style. Numbers outside 0..29 get style 29's. The pointer stays valid for the process.
+// its own style. Numbers outside the table get the last style's. The pointer stays valid for the
+// process.
 const char* styleFragmentBody(int styleNumber);
-// All thirty styles in one program, chosen by uStyle.x at run time: the reference the one-style
+// Every style in one program, chosen by uStyle.x at run time: the reference the one-style
 // programs are compared with, in tests and benchmarks.
 const char* stylePassFragmentBody();
 // The band pass built to count owners: edge field and main only; every fragment the edge field
@@ -54,7 +55,7 @@ struct StyleBody {
 // Every embedded body, in file name order.
 const std::vector<StyleBody>& styleBodies();
 
-// Entry number of the body that draws a style number: its own body, else 29.
+// Entry number of the body that draws a style number; outside the table, the last style's body.
 int styleEntryFor(int styleNumber);
 
 } // namespace fx::shaders

@@ -1,6 +1,7 @@
 // trellan-shaders: writes every program exactly as the plug-in assembles it, one file per stage, so
 // scripts/ci-shaders.sh can validate them without a GL context. Compiles nothing itself.
 #include "shaders/shader_sources.h"
+#include "shaders/style_table.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,9 +21,11 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: trellan-shaders <output folder>\n"
-                             "writes style-00.frag to style-29.frag (one program per style), style.frag\n"
-                             "(all styles), owners.frag, upscale.frag, blit.frag and band.vert\n");
+        std::fprintf(stderr,
+                     "usage: trellan-shaders <output folder>\n"
+                     "writes style-00.frag to style-%02d.frag (one program per style), style.frag\n"
+                     "(all styles), owners.frag, upscale.frag, blit.frag and band.vert\n",
+                     static_cast<int>(fx::kStyleCount - 1));
         return 2;
     }
     const std::string dir = argv[1];
@@ -32,7 +35,7 @@ int main(int argc, char** argv) {
         std::string text;
     };
     std::vector<Output> outputs;
-    for (int n = 0; n < sh::kStyleNumberCount; ++n) {
+    for (int n = 0; n < fx::kStyleCount; ++n) {
         char file[32];
         std::snprintf(file, sizeof file, "style-%02d.frag", n);
         outputs.push_back({file, sh::fragmentSource(sh::styleFragmentBody(n))});

@@ -2,6 +2,7 @@
 // parameter's metadata, capabilities, and failure for what it must refuse.
 // Runs against the linked entry, the Linux module and the Windows DLL alike.
 #include "plugin/version.h"
+#include "shaders/style_table.h"
 #include "tests/ffgl/plugin_under_test.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST(Protocol, ParameterTableAsTheHostSeesIt) {
         {5, "Grid Columns", ffgl::kTypeInteger, 4, "Slices", 1, 1, 64},
         {7, "Grid Gap", ffgl::kTypeStandard, 0, "Slices", 1, 0, 200},
         {9, "Reload Slices", ffgl::kTypeEvent, 0, "Slices", 1, 0, 1},
-        {10, "Style", ffgl::kTypeOption, 0, "Frame", 30, 0, 1},
+        {10, "Style", ffgl::kTypeOption, 0, "Frame", static_cast<uint32_t>(fx::kStyleCount), 0, 1},
         {11, "Colors", ffgl::kTypeOption, 0, "Frame", 10, 0, 1},
         {12, "Color A", ffgl::kTypeHue, 0.51699f, "Frame", 1, 0, 1},
         {13, "Color A_saturation", ffgl::kTypeSaturation, 1, "Frame", 1, 0, 1},
@@ -131,14 +132,8 @@ TEST(Protocol, ParameterTableAsTheHostSeesIt) {
 }
 
 TEST(Protocol, OptionElementsCarryNamesAndIndexValues) {
-    const std::vector<std::string> styles = {
-        "Electric Blue", "Fire",          "Neon Octagon", "Cyan HUD",     "Hazard Corners",  "Tech Blocks",
-        "Magenta Double", "Toxic Slime",  "Ice Cracks",   "Purple Flame", "Chevron Stripes", "Rainbow Glow",
-        "Pixel Blocks",  "Honeycomb",     "Shattered Glass", "Marble Swirl", "Neon Swirl",   "Burst Ring",
-        "Neon Chevrons", "Viewfinder",    "Gold Ornament", "Speed Lines", "Fire & Ice",      "LED Rainbow",
-        "EQ Bars",       "Rivets",        "Ink Splatter", "Neon Lines",   "Stars",           "Neon Triangles"};
-    for (uint32_t j = 0; j < styles.size(); ++j) {
-        EXPECT_EQ(elementName(10, j), styles[j]);
+    for (uint32_t j = 0; j < static_cast<uint32_t>(fx::kStyleCount); ++j) {
+        EXPECT_EQ(elementName(10, j), fx::stylePresets[j].name);
         ffgl::ElementRef ref{10, j};
         EXPECT_EQ(f32(callPtr(ffgl::kGetParameterElementValue, &ref)), static_cast<float>(j));
     }
@@ -148,7 +143,7 @@ TEST(Protocol, OptionElementsCarryNamesAndIndexValues) {
     EXPECT_EQ(elementName(28, 4), "1/2 Beat");
     EXPECT_EQ(elementName(35, 1), "From Middle");
     EXPECT_EQ(elementName(0, 2), "Full Frame");
-    EXPECT_EQ(elementName(10, 30), "<null>") << "one past the last option";
+    EXPECT_EQ(elementName(10, static_cast<uint32_t>(fx::kStyleCount)), "<null>") << "one past the last option";
     EXPECT_EQ(elementName(20, 0), "<null>") << "not an option";
 }
 
@@ -249,9 +244,10 @@ TEST(Protocol, HandlesNeverHandedOutCountAsNone) {
         EXPECT_TRUE(isFail(call(ffgl::kGetParameter, ffgl::fromU32(20), handle)));
         EXPECT_TRUE(isFail(call(ffgl::kGetParameterDisplay, ffgl::fromU32(20), handle)));
         // Codes a host may ask per instance are answered as for no instance.
-        EXPECT_EQ(call(ffgl::kGetNumParameterElements, ffgl::fromU32(10), handle).u, 30u);
+        EXPECT_EQ(call(ffgl::kGetNumParameterElements, ffgl::fromU32(10), handle).u,
+                  static_cast<uint32_t>(fx::kStyleCount));
         ffgl::ElementRef ref{10, 1};
-        EXPECT_EQ(str(callPtr(ffgl::kGetParameterElementName, &ref, handle)), "Fire");
+        EXPECT_EQ(str(callPtr(ffgl::kGetParameterElementName, &ref, handle)), fx::stylePresets[1].name);
     }
 }
 

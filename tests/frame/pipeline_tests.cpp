@@ -6,7 +6,7 @@
 #include "plugin/params.h"
 #include "plugin/trellan.h"
 #include "shaders/shader_sources.h"
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 #include "slices/slice_source.h"
 #include "tests/ffgl/long_band_build.h"
 #include "tests/styles/style_test_support.h"
@@ -351,10 +351,10 @@ TEST_F(Pipeline, StyleNumbersBeyondTheListClamp) {
     set("Speed", 0);
     set("Color Speed", 0);
     set("Flicker", 0);
-    set("Style", 29);
+    set("Style", static_cast<float>(fx::kStyleCount - 1));
     const fx::host::Image last = frame();
     set("Style", 77);
-    EXPECT_EQ(frame().rgba, last.rgba) << "77 draws as 29";
+    EXPECT_EQ(frame().rgba, last.rgba) << "77 draws as the last style";
 }
 
 // Hosts send nonsense and odd sizes; a frame always comes back and the

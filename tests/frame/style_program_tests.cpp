@@ -8,7 +8,7 @@
 // runs on any driver.
 #include "plugin/trellan.h"
 #include "shaders/shader_sources.h"
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 #include "tests/render/gl_test_support.h"
 #include "tests/styles/style_test_support.h"
 
@@ -126,7 +126,7 @@ TEST_F(StylePrograms, EveryStyleProgramDrawsExactlyWhatTheAllStylesProgramDraws)
     both("Flicker", 0.3f); // the flicker hash is part of the common finish: compare it too
     both("Corner Radius", 14);
     both("Glow Size", 6);
-    for (int32_t style = 0; style < fx::kStylePresetCount; ++style) {
+    for (int32_t style = 0; style < fx::kStyleCount; ++style) {
         both("Style", static_cast<float>(style));
         for (int k = 0; k < 3; ++k) {
             clock += 0.1;
@@ -144,7 +144,7 @@ TEST_F(StylePrograms, EveryStyleProgramDrawsExactlyWhatTheAllStylesProgramDraws)
     EXPECT_EQ(effect().geometryGpu().geometry().complexUnitCount(), 1) << "the star walks a cell list";
     const auto& all = *static_cast<Trellan*>(static_cast<ffgl::Instance*>(other->handle()));
     EXPECT_EQ(all.programBuildsStarted(), 1) << "one body for every style: one program";
-    EXPECT_EQ(effect().programBuildsStarted(), fx::kStylePresetCount);
+    EXPECT_EQ(effect().programBuildsStarted(), fx::kStyleCount);
 }
 
 // Without parallel compilation the program is built at the switch and the

@@ -1,7 +1,7 @@
 // Clocks, reveal, colours, spectrum hold and uniform values of the style program.
 #include "render/style_uniforms.h"
 #include "shaders/shader_sources.h"
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 
 #include <gtest/gtest.h>
 
@@ -135,8 +135,8 @@ TEST(StyleClocks, SpectrumHoldDecays) {
 }
 
 TEST(StyleUniforms, ColourModes) {
-    const fx::StylePreset& electric = fx::stylePresets[0];
-    const fx::StylePreset& rainbow = fx::stylePresets[11];
+    const fx::StylePreset& electric = fx::stylePresets[fx::styleNumber("Electric Blue")];
+    const fx::StylePreset& rainbow = fx::stylePresets[fx::styleNumber("Rainbow Glow")];
     fx::AnimationState s;
     fx::StyleInputs in = frame(0.0f);
     in.colorA[0] = 0.0f, in.colorA[1] = 1.0f, in.colorA[2] = 1.0f;
@@ -174,7 +174,7 @@ TEST(StyleUniforms, DerivedValues) {
     fx::StyleUniforms u = fx::styleUniforms(s, in, row, 0.7f, 1920.0f / 1344.0f);
     EXPECT_NEAR(u.fx[0], 1.4f * 80.0f, 1e-4f);
     EXPECT_EQ(u.out[1], 0.5f) << "glow off: sigma 0.5";
-    EXPECT_EQ(u.style[0], 29.0f) << "style index clamps";
+    EXPECT_EQ(u.style[0], static_cast<float>(fx::kStyleCount - 1)) << "style index clamps to the last style";
     EXPECT_NEAR(u.aa, 1920.0f / 1344.0f, 1e-6f);
     EXPECT_EQ(u.rev[0], 0.7f);
     in.glow = 1.0f;

@@ -4,6 +4,7 @@
 #include "plugin/param_store.h"
 #include "plugin/params.h"
 #include "plugin/trellan.h"
+#include "shaders/style_table.h"
 
 #include <gtest/gtest.h>
 
@@ -209,8 +210,9 @@ TEST_F(ParamStores, OutOfRangeAndMissingRecords) {
 }
 
 TEST(ParamTable, StyleListAndColourDefaults) {
-    EXPECT_EQ(fx::styleOptionList.substr(0, 19), "Electric Blue|Fire|");
-    EXPECT_EQ(fx::styleOptionList.substr(fx::styleOptionList.size() - 21), "|Stars|Neon Triangles");
+    std::string names;
+    for (const fx::StylePreset& row : fx::stylePresets) names += (names.empty() ? "" : "|") + std::string(row.name);
+    EXPECT_EQ(fx::styleOptionList, names) << "the style table's names, in its order";
     EXPECT_STREQ(fx::paramDefs[fx::kStyle].options, fx::styleOptionList.c_str());
     fx::Hsv a = fx::rgbToHsv(0.0f, 229.0f / 255.0f, 1.0f);
     EXPECT_NEAR(a.h, 0.51699f, 1e-5f);

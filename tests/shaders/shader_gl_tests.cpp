@@ -1,10 +1,11 @@
 // The shader programs on a real (headless) GL 4.1 core context: they compile and link; the edge field
 // gives every band pixel exactly one owner and the documented distances and seam values; toolkit
-// functions and the common finish behave at their edge cases; styles 11 and 29 render sound pixels.
+// functions and the common finish behave at their edge cases; every style renders sound pixels.
 #include "edge_tables.h"
 #include "probes.h"
 #include "render/gl.h"
 #include "shaders/shader_sources.h"
+#include "shaders/style_table.h"
 #include "../render/gl_test_support.h"
 
 #include <gtest/gtest.h>
@@ -548,9 +549,9 @@ protected:
     }
 };
 
-TEST_F(StyleRender, EveryStyleDrawsFinitePremultipliedPixelsAndUnknownNumbersFallBackTo29) {
+TEST_F(StyleRender, EveryStyleDrawsFinitePremultipliedPixelsAndUnknownNumbersFallBackToTheLast) {
     uploadTables(fx::test::polygonTables(kRectangle, 16.0f, 12.0f));
-    for (int style = 0; style < 30; ++style) {
+    for (int style = 0; style < fx::kStyleCount; ++style) {
         SCOPED_TRACE(style);
         const std::vector<float> out = draw(float(style), 1.0f);
         float brightest = 0.0f;
@@ -561,16 +562,18 @@ TEST_F(StyleRender, EveryStyleDrawsFinitePremultipliedPixelsAndUnknownNumbersFal
             ASSERT_GE(out[i + 3] + 1e-5f, std::max({out[i], out[i + 1], out[i + 2]})) << "texel " << i / 4;
             brightest = std::max(brightest, out[i + 3]);
         }
-        if (style == 11 || style == 29) {
+        if (style == fx::styleNumber("Rainbow Glow") || style == fx::styleNumber("Neon Triangles")) {
             EXPECT_GT(brightest, 0.9f) << "the frame line is drawn";
         }
     }
-    EXPECT_EQ(draw(29.0f, 1.0f), draw(31.0f, 1.0f)) << "a number without a body runs style 29";
+    const float last = static_cast<float>(fx::kStyleCount - 1);
+    EXPECT_EQ(draw(last, 1.0f), draw(last + 2.0f, 1.0f)) << "a number beyond the table runs the last style";
 }
 
 TEST_F(StyleRender, NeonTrianglesStayInsideTheSliceApartFromTheFrameGlow) {
     uploadTables(fx::test::polygonTables(kRectangle, 16.0f, 12.0f));
-    const std::vector<float> out = draw(29.0f, 0.0f); // no glow: only drawn pixels remain
+    // No glow: only drawn pixels remain.
+    const std::vector<float> out = draw(static_cast<float>(fx::styleNumber("Neon Triangles")), 0.0f);
     int outsideLit = 0, insideLit = 0;
     for (int y = 0; y < 70; ++y)
         for (int x = 0; x < 100; ++x) {

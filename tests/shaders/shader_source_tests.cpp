@@ -3,9 +3,11 @@
 // No GL: compiling and running the programs is shader_gl_tests.
 #include "shaders/shader_data.h"
 #include "shaders/shader_sources.h"
+#include "shaders/style_table.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +67,7 @@ TEST(ShaderSources, EveryChunkStaysUnderTheLiteralLimitOfMsvc) {
             longest = std::max(longest, std::string(text.chunks[i]).size());
     };
     for (const auto& piece : fx::shaders::detail::kPieces) measure(piece);
-    for (int i = 0; i < fx::shaders::detail::kStyleCount; ++i) measure(fx::shaders::detail::kStyles[i].text);
+    for (int i = 0; i < fx::shaders::detail::kStyleBodyCount; ++i) measure(fx::shaders::detail::kStyleBodies[i].text);
     measure(fx::shaders::detail::kDispatch);
     EXPECT_LT(longest, 16000u);
     EXPECT_GE(fx::shaders::detail::kPieces[fx::shaders::detail::kToolkit].chunkCount, 2)
@@ -109,8 +111,8 @@ TEST(ShaderSources, ProgramsAreAssembledInTheOrderThePluginCompiles) {
 // A frame's program holds the one body that draws its style, the dispatch bound to that body by a
 // define, and the style number as a constant; no other body is in its text.
 TEST(ShaderSources, OneStyleProgramsHoldOnlyTheBodyThatDrawsTheStyle) {
-    for (int n = -1; n <= sh::kStyleNumberCount; ++n) {
-        const int number = n < 0 || n >= sh::kStyleNumberCount ? 29 : n;
+    for (int n = -1; n <= fx::kStyleCount; ++n) {
+        const int number = n < 0 || n >= fx::kStyleCount ? fx::kStyleCount - 1 : n;
         const std::string text = sh::styleFragmentBody(n);
         char entry[16];
         std::snprintf(entry, sizeof entry, "style%02d", sh::styleEntryFor(number));
@@ -139,9 +141,10 @@ TEST(ShaderSources, OneStyleProgramsHoldOnlyTheBodyThatDrawsTheStyle) {
         << "styles sharing a body are still programs of their own";
 }
 
-TEST(ShaderSources, DispatchRunsTheServingBodyAndFallsBackToStyle29) {
+TEST(ShaderSources, DispatchRunsTheServingBodyAndFallsBackToTheLastStyle) {
     const std::string dispatch = sh::styleDispatch();
-    std::set<int> served;
+    std::set<int> served, table;
+    for (int n = 0; n < fx::kStyleCount; ++n) table.insert(n);
     for (const sh::StyleBody& body : sh::styleBodies()) {
         ASSERT_FALSE(body.serves.empty()) << body.file;
         EXPECT_EQ(body.serves.front(), body.entry) << body.file;
@@ -160,13 +163,30 @@ TEST(ShaderSources, DispatchRunsTheServingBodyAndFallsBackToStyle29) {
             EXPECT_EQ(std::stoi(call[1]), body.entry) << n;
         }
     }
-    EXPECT_TRUE(served.count(29)) << "the fallback body exists";
-    EXPECT_NE(dispatch.find("default:\n        style29(e);"), std::string::npos);
+    EXPECT_EQ(served, table) << "the bodies serve every style of the table and nothing beyond";
+    const int last = sh::styleEntryFor(fx::kStyleCount - 1);
+    char fallback[64];
+    std::snprintf(fallback, sizeof fallback, "default:\n        style%02d(e);", last);
+    EXPECT_NE(dispatch.find(fallback), std::string::npos);
     EXPECT_NE(dispatch.find("#ifdef FX_STYLE_ENTRY\n    FX_STYLE_ENTRY(e);\n#else\n    switch (st) {"),
               std::string::npos)
         << "a one-style program calls its body directly";
-    for (int n : {-1, 30, 35, 1000}) {
-        EXPECT_EQ(sh::styleEntryFor(n), 29) << n;
+    for (int n : {-1, fx::kStyleCount, fx::kStyleCount + 5, 1000}) {
+        EXPECT_EQ(sh::styleEntryFor(n), last) << n;
+    }
+}
+
+// A body file is named after the style of its entry: the table's row order and the bodies agree.
+TEST(ShaderSources, BodyFilesAreNamedAfterTheirTableRow) {
+    for (const sh::StyleBody& body : sh::styleBodies()) {
+        ASSERT_GE(body.entry, 0);
+        ASSERT_LT(body.entry, fx::kStyleCount);
+        char name[64];
+        std::snprintf(name, sizeof name, "styles/%02d_", body.entry);
+        std::string file = name;
+        for (const char* c = fx::stylePresets[body.entry].name; *c; ++c)
+            file += std::isalnum(static_cast<unsigned char>(*c)) ? static_cast<char>(std::tolower(*c)) : '_';
+        EXPECT_EQ(body.file, file + ".glsl");
     }
 }
 
@@ -180,8 +200,9 @@ protected:
         for (const char* piece : {"prelude.glsl", "band.vert", "edge_field.glsl", "toolkit.glsl",
                                   "style_main.glsl", "upscale.frag", "blit.frag", "embed_shaders.cmake"})
             fs::copy_file(kShaders / piece, dir / piece);
-        writeFile(dir / "styles/29_neon_triangles.glsl",
-                  "// styles: 29\n// a\n// b\nvoid style29(FxEdge e) {}\n");
+        // Three styles in two bodies; the highest number, 2, is not the highest entry.
+        writeFile(dir / "styles/00_a.glsl", "// styles: 0 2\n// a\n// b\nvoid style00(FxEdge e) {}\n");
+        writeFile(dir / "styles/01_b.glsl", "// styles: 1\nvoid style01(FxEdge e) {}\n");
     }
     // True when the embedding step accepts the folder.
     bool embeds() {
@@ -197,7 +218,9 @@ protected:
 TEST_F(EmbedRules, AcceptsWellFormedBodiesAndRejectsEachBrokenRule) {
     ASSERT_TRUE(embeds()) << readFile(dir / "log.txt");
     const std::string good = readFile(dir / "out.cpp");
-    EXPECT_NE(good.find("style29(e);"), std::string::npos);
+    EXPECT_NE(good.find("default:\n        style00(e);"), std::string::npos) << "the body of the last style";
+    EXPECT_NE(good.find("static_assert(fx::kStyleCount == 3,"), std::string::npos)
+        << "the table must have a row for each number served, and no more";
 
     const struct {
         const char* why;
@@ -206,20 +229,22 @@ TEST_F(EmbedRules, AcceptsWellFormedBodiesAndRejectsEachBrokenRule) {
     } broken[] = {
         {"first line is not a style list", "03_x.glsl", "// draws things\nvoid style03(FxEdge e) {}\n"},
         {"file name does not start with the first number", "04_x.glsl",
-         "// styles: 5\nvoid style05(FxEdge e) {}\n"},
-        {"no entry function for the first number", "06_x.glsl",
-         "// styles: 6 7\nvoid style07(FxEdge e) {}\n"},
-        {"a number served twice", "08_x.glsl", "// styles: 8 29\nvoid style08(FxEdge e) {}\n"},
-        {"a number beyond the last style", "09_x.glsl", "// styles: 9 30\nvoid style09(FxEdge e) {}\n"},
+         "// styles: 3\nvoid style03(FxEdge e) {}\n"},
+        {"no entry function for the first number", "03_x.glsl",
+         "// styles: 3 4\nvoid style04(FxEdge e) {}\n"},
+        {"a number served twice", "03_x.glsl", "// styles: 3 2\nvoid style03(FxEdge e) {}\n"},
+        {"a gap: nothing serves 3", "04_x.glsl", "// styles: 4\nvoid style04(FxEdge e) {}\n"},
     };
     for (const auto& c : broken) {
         writeFile(dir / "styles" / c.file, c.text);
         EXPECT_FALSE(embeds()) << c.why;
         fs::remove(dir / "styles" / c.file);
     }
-    fs::remove(dir / "styles/29_neon_triangles.glsl");
-    writeFile(dir / "styles/11_x.glsl", "// styles: 11\nvoid style11(FxEdge e) {}\n");
-    EXPECT_FALSE(embeds()) << "without the fallback body";
+    ASSERT_TRUE(embeds()) << "the broken files are gone again";
+    fs::remove(dir / "styles/00_a.glsl");
+    EXPECT_FALSE(embeds()) << "nothing serves style 0";
+    fs::remove(dir / "styles/01_b.glsl");
+    EXPECT_FALSE(embeds()) << "no bodies at all";
 }
 
 } // namespace

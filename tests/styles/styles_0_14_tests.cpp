@@ -1,11 +1,12 @@
 // Properties of styles 0 to 14 seen in rendered pixels of small layouts, plus
-// two that hold for all thirty styles (one owner per pixel, nothing beyond the
+// two that hold for every style (one owner per pixel, nothing beyond the
 // outer reach). Each test looks for the mistake a wrong body would make, not
 // for exact pixel values: those change whenever a style is retuned.
 #include "tests/styles/style_test_support.h"
 
 #include "geometry/slice_geom.h"
 #include "shaders/shader_sources.h"
+#include "shaders/style_table.h"
 
 #include <array>
 #include <cstdlib>
@@ -332,7 +333,7 @@ TEST_F(Styles, EveryStyleHasOneOwnerPerPixel) {
     make({kRect, kStar}, 400, 256);
     set("Glow Size", 4);
     const int step = static_cast<int>(std::lround(fx::shaders::kOwnerStep * 255.0));
-    for (int style = 0; style < 30; ++style) {
+    for (int style = 0; style < fx::kStyleCount; ++style) {
         SCOPED_TRACE(style);
         set("Style", static_cast<float>(style));
         const Image img = frame();
@@ -364,7 +365,7 @@ TEST_F(Styles, EveryStyleStaysWithinItsOuterReach) {
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 400; ++x)
             outside[static_cast<size_t>(y * 400 + x)] = std::min(mitreOutside(kRect, x, y), mitreOutside(kStar, x, y));
-    for (int style = 0; style < 30; ++style) {
+    for (int style = 0; style < fx::kStyleCount; ++style) {
         SCOPED_TRACE(style);
         set("Style", static_cast<float>(style));
         const Image img = frameAt(0.5 + 0.1 * style);

@@ -3,6 +3,7 @@
 // audio, the long axis of portrait slices, the stars at the ends of a side,
 // the ink without a frame line.
 // Colours and exact shapes are left to the shaders; these check geometry.
+#include "shaders/style_table.h"
 #include "tests/styles/style_test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,19 @@
 namespace fx::styletest {
 namespace {
 
-enum : int { kMarbleSwirl = 15, kNeonSwirl = 16, kBurstRing = 17, kNeonChevrons = 18, kSpeedLines = 21, kEqBars = 24,
-             kLedRainbow = 23, kRivets = 25, kInkSplatter = 26, kNeonLines = 27, kStars = 28, kNeonTriangles = 29 };
+// Style numbers as the style table has them.
+constexpr int kMarbleSwirl = styleNumber("Marble Swirl"), kNeonSwirl = styleNumber("Neon Swirl"),
+              kBurstRing = styleNumber("Burst Ring"), kNeonChevrons = styleNumber("Neon Chevrons"),
+              kSpeedLines = styleNumber("Speed Lines"), kLedRainbow = styleNumber("LED Rainbow"),
+              kEqBars = styleNumber("EQ Bars"), kRivets = styleNumber("Rivets"),
+              kInkSplatter = styleNumber("Ink Splatter"), kNeonLines = styleNumber("Neon Lines"),
+              kStars = styleNumber("Stars"), kNeonTriangles = styleNumber("Neon Triangles");
+static_assert(std::min({kMarbleSwirl, kNeonSwirl, kBurstRing, kNeonChevrons, kSpeedLines, kLedRainbow, kEqBars,
+                        kRivets, kInkSplatter, kNeonLines, kStars, kNeonTriangles}) >= 0,
+              "every name is in the style table");
 
-struct Style {
-    int number;
-    const char* name;
-};
 // The styles that fill the whole inside of the slice with a pattern.
-const Style kSliceFillers[] = {{kMarbleSwirl, "Marble Swirl"}, {kBurstRing, "Burst Ring"},
-                               {kNeonChevrons, "Neon Chevrons"}, {kSpeedLines, "Speed Lines"},
-                               {kEqBars, "EQ Bars"}, {kNeonLines, "Neon Lines"},
-                               {kNeonTriangles, "Neon Triangles"}};
+const int kSliceFillers[] = {kMarbleSwirl, kBurstRing, kNeonChevrons, kSpeedLines, kEqBars, kNeonLines, kNeonTriangles};
 
 class Styles15To29 : public StyleFixture {
 protected:
@@ -52,10 +54,10 @@ protected:
 // but the frame line's anti-aliasing may show outside it.
 TEST_F(Styles15To29, SliceFillersDrawNothingOutsideTheSlice) {
     const Points slice = rect(40, 30, 240, 140);
-    for (const Style& s : kSliceFillers) {
-        SCOPED_TRACE(s.name);
+    for (int s : kSliceFillers) {
+        SCOPED_TRACE(stylePresets[s].name);
         make({slice}, 320, 200);
-        bare(s.number);
+        bare(s);
         set("Effect Height", 120); // tall patterns would reach far past the edge if uncut
         const fx::host::Image img = frameAt(0.3);
         int inside = 0, outside = 0;
@@ -91,15 +93,15 @@ TEST_F(Styles15To29, CenterClearLeavesTheOvalFreeExceptBurstRingAndEqBars) {
         EXPECT_GT(all, 12000);
         return n;
     };
-    for (const Style& s : kSliceFillers) {
-        SCOPED_TRACE(s.name);
-        const bool keepsCentre = s.number == kBurstRing || s.number == kEqBars;
+    for (int s : kSliceFillers) {
+        SCOPED_TRACE(stylePresets[s].name);
+        const bool keepsCentre = s == kBurstRing || s == kEqBars;
         for (float clear : {0.0f, 0.9f}) {
             SCOPED_TRACE(clear);
             make({slice}, 320, 200);
-            bare(s.number);
+            bare(s);
             set("Center Clear", clear);
-            if (s.number == kEqBars) { // full-height bars, so they cross the oval
+            if (s == kEqBars) { // full-height bars, so they cross the oval
                 set("Audio React", 1);
                 spectrum(0.5f);
             }
@@ -225,12 +227,12 @@ TEST_F(Styles15To29, PortraitSlicesRunTheLongAxisPatternsVertically) {
     // Both slices centred on (160, 160) of a 320 x 320 frame: portrait pixel
     // (x, y) lies where the landscape one (319 - y, x) lies after the turn.
     const Points landscape = rect(40, 100, 240, 120), portrait = rect(100, 40, 120, 240);
-    for (const Style& s : {Style{kNeonChevrons, "Neon Chevrons"}, Style{kNeonTriangles, "Neon Triangles"}}) {
-        SCOPED_TRACE(s.name);
+    for (int s : {kNeonChevrons, kNeonTriangles}) {
+        SCOPED_TRACE(stylePresets[s].name);
         fx::host::Image img[2];
         for (int i = 0; i < 2; ++i) {
             make({i == 0 ? landscape : portrait}, 320, 320);
-            bare(s.number);
+            bare(s);
             set("Colors", 9); // white: alpha alone tells the shapes
             img[i] = frameAt(0.9);
         }
@@ -257,8 +259,8 @@ TEST_F(Styles15To29, EqualSquarePanelsLookAlike) {
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j) panels.push_back(rect(100.0f + 120.0f * i, 60.0f + 120.0f * j, 100, 100));
     const std::string layout = useLayout(panels, 1920, 1080);
-    for (const Style& s : {Style{kNeonChevrons, "Neon Chevrons"}, Style{kNeonTriangles, "Neon Triangles"}}) {
-        SCOPED_TRACE(s.name);
+    for (int s : {kNeonChevrons, kNeonTriangles}) {
+        SCOPED_TRACE(stylePresets[s].name);
         inst.reset();
         inst = host->instantiate(1280, 720);
         ASSERT_TRUE(inst);
@@ -266,7 +268,7 @@ TEST_F(Styles15To29, EqualSquarePanelsLookAlike) {
         frames = 0;
         clock = 0.0;
         set("Flicker", 0);
-        bare(s.number);
+        bare(s);
         const fx::host::Image img = frameAt(0.9);
         // Panel (i, j) covers 66.67 + 80 i .. 133.33 + 80 i across, 40 + 80 j .. 106.67 + 80 j down.
         auto alpha = [&](int i, int j, int x, int y) { return img.at(62 + 80 * i + x, 36 + 80 * j + y)[3]; };

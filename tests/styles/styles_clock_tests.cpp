@@ -1,6 +1,7 @@
 // What every style shares over time, seen in rendered pixels: the reveal
 // fader reaches the whole frame continuously at either end of its travel,
 // and the effect clock's wrap shows in no pattern.
+#include "shaders/style_table.h"
 #include "tests/styles/style_test_support.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ TEST_F(StyleClock, EveryStyleRepeatsExactlyOncePerWrapOfEffectTime) {
         anim.effectTime = at - step;
         return frameAt(elapsed() + step);
     };
-    for (int style = 0; style < 30; ++style) {
+    for (int style = 0; style < fx::kStyleCount; ++style) {
         SCOPED_TRACE(style);
         set("Style", static_cast<float>(style));
         frameAtEffectTime(0.5); // the style's geometry is in place

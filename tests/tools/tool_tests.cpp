@@ -2,6 +2,7 @@
 // files that are not what they seem, on selections that frame nothing and on
 // values out of range; and the --time jump drawing what stepping draws.
 #include "host/image.h"
+#include "shaders/style_table.h"
 #include "tools/trellan/json_out.h"
 
 #include <gtest/gtest.h>
@@ -264,7 +265,7 @@ TEST_F(TrellanTool, ValuesOutOfRangeNameTheRange) {
          0,
          {},
          "\"units\":"},
-        {"unknown style", "geometry --size 64x36 --style Nope", 2, {"no style 'Nope'", "Electric Blue"}, ""},
+        {"unknown style", "geometry --size 64x36 --style Nope", 2, {"no style 'Nope'", fx::stylePresets[0].name}, ""},
     };
     for (const Case& c : cases) check(c, tool(c.args));
     // Said once, however many frames follow.
@@ -280,6 +281,15 @@ TEST_F(TrellanTool, NamesInOtherEncodingsStayValidJson) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto j = fx::tool::Json::parse(r.out);
     EXPECT_EQ(j["slices"][0]["name"], "B\xef\xbf\xbdr");
+}
+
+// Scripts go through the styles with this list: every row of the table, in order, number and name.
+TEST_F(TrellanTool, StylesListsTheStyleTable) {
+    const Outcome r = tool("styles");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected;
+    for (int i = 0; i < fx::kStyleCount; ++i) expected += std::to_string(i) + "\t" + fx::stylePresets[i].name + "\n";
+    EXPECT_EQ(r.out, expected);
 }
 
 int maxDifference(const fx::host::Image& a, const fx::host::Image& b) {

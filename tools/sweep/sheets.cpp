@@ -1,6 +1,6 @@
 #include "tools/sweep/sheets.h"
 
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 #include "tools/trellan/label.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "plugin/fx_plugin.h"
 #include "plugin/params.h"
 #include "plugin/trellan.h"
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 #include "slices/preset_reader.h"
 #include "slices/slice_set.h"
 #include "slices/slice_source.h"
@@ -747,7 +747,7 @@ int parse(int argc, char** argv, Options& o) {
             for (const std::string& s : splitList(next)) {
                 char* end = nullptr;
                 const long v = std::strtol(s.c_str(), &end, 10);
-                if (*end != '\0' || v < 0 || v >= kStylePresetCount) {
+                if (*end != '\0' || v < 0 || v >= kStyleCount) {
                     std::fprintf(stderr, "%s: no style number '%s'\n", kTool, s.c_str());
                     return 2;
                 }
@@ -859,7 +859,7 @@ int runSweep(int argc, char** argv) {
     o.testdata = std::string(TRELLAN_SOURCE_DIR) + "/../shared/testdata/advanced-output";
     if (int rc = parse(argc, argv, o); rc >= 0) return rc;
     if (o.styles.empty())
-        for (int s = 0; s < kStylePresetCount; ++s) o.styles.push_back(s);
+        for (int s = 0; s < kStyleCount; ++s) o.styles.push_back(s);
 
     std::vector<Prepared> fixtures;
     if (!prepare(o, fixtures)) return 1;

@@ -1,8 +1,8 @@
-// trellan gallery: one labelled tile per style, all thirty in one PNG, each
+// trellan gallery: one labelled tile per style, all of them in one PNG, each
 // rendered through the plug-in's own plugMain as trellan render does, with a
 // fresh session per tile so every tile shows its style at the same time.
 #include "plugin/params.h"
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 #include "tools/trellan/commands.h"
 #include "tools/trellan/label.h"
 #include "tools/trellan/layout_check.h"
@@ -22,7 +22,7 @@ namespace {
 
 const char* const kTool = "trellan gallery";
 constexpr int kColumns = 6;
-constexpr int kRows = 5;
+constexpr int kRows = (kStyleCount + kColumns - 1) / kColumns;
 
 struct Options {
     LayoutOptions layout;
@@ -80,7 +80,7 @@ int run(const Options& opts) {
     sheet.rgba.assign(static_cast<size_t>(sheet.width) * static_cast<size_t>(sheet.height) * 4, 0);
     const int scale = th >= 200 ? 2 : 1;
 
-    for (int32_t style = 0; style < kStylePresetCount; ++style) {
+    for (int32_t style = 0; style < kStyleCount; ++style) {
         ParamValues v = o.values;
         v.numbers[kStyle] = static_cast<float>(style);
         v.given[kStyle] = true;
@@ -93,7 +93,7 @@ int run(const Options& opts) {
             for (int32_t x = 0; x < std::min(tw, tile.width); ++x)
                 std::copy_n(tile.at(x, y), 4, sheet.at(ox + x, oy + y));
         drawLabel(sheet, ox + 4, oy + 4, std::to_string(style) + " " + stylePresets[style].name, scale);
-        std::fprintf(stderr, "\r%s: %d/%d", kTool, style + 1, kStylePresetCount);
+        std::fprintf(stderr, "\r%s: %d/%d", kTool, style + 1, kStyleCount);
     }
     std::fprintf(stderr, "\n");
     std::string error;
@@ -118,10 +118,10 @@ std::function<int()> addGallery(CLI::App& app) {
     c->add_option("--input", o->input, "the layer's input: FILE.png or testcard (default)")
         ->type_name("FILE.png");
     c->add_option("--out", o->out, "FILE.png")->type_name("FILE.png")->required();
-    c->footer("Renders every style at the given time into tiles of WxH, six across and five down,\n"
-              "each labelled with the style's number and name. Without --layout or --documents the\n"
-              "tiles frame a built-in two-cell grid (Slices=Grid, 2 x 1, gap 24 px); --set values\n"
-              "apply on top, to every tile. \"Style\" is set per tile: --style is ignored.");
+    c->footer("Renders every style at the given time into tiles of WxH, six across, each labelled\n"
+              "with the style's number and name (trellan styles lists them). Without --layout or\n"
+              "--documents the tiles frame a built-in two-cell grid (Slices=Grid, 2 x 1, gap 24 px);\n"
+              "--set values apply on top, to every tile. \"Style\" is set per tile: --style is ignored.");
     return [o] { return run(*o); };
 }
 

@@ -10,7 +10,7 @@
 #include "geometry/slice_geom.h"
 #include "plugin/frame_request.h"
 #include "plugin/params.h"
-#include "shaders/style_presets.h"
+#include "shaders/style_table.h"
 #include "slices/slice_set.h"
 
 #include <cmath>

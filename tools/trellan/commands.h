@@ -16,5 +16,6 @@ std::function<int()> addSlices(CLI::App& app);
 std::function<int()> addGeometry(CLI::App& app);
 std::function<int()> addRender(CLI::App& app);
 std::function<int()> addGallery(CLI::App& app);
+std::function<int()> addStyles(CLI::App& app);
 
 } // namespace fx::tool

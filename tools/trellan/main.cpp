@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer("Run 'trellan <command> --help' for a command's options.");
     std::vector<std::pair<CLI::App*, std::function<int()>>> commands;
-    for (auto add : {fx::tool::addSlices, fx::tool::addGeometry, fx::tool::addRender, fx::tool::addGallery}) {
+    for (auto add : {fx::tool::addSlices, fx::tool::addGeometry, fx::tool::addRender, fx::tool::addGallery,
+                      fx::tool::addStyles}) {
         std::function<int()> run = add(app);
         commands.emplace_back(app.get_subcommand(static_cast<int>(commands.size())), std::move(run));
     }

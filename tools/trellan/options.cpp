@@ -2,6 +2,7 @@
 #include "tools/trellan/options.h"
 
 #include "plugin/params.h"
+#include "shaders/style_table.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,7 +23,9 @@ void addLayoutOptions(CLI::App& command, LayoutOptions& o) {
 }
 
 void addParamOptions(CLI::App& command, ParamOptions& o) {
-    command.add_option("--style", o.style, "style by name or number (0-29)")->type_name("NAME|NUMBER");
+    const std::string styleHelp =
+        "style by name or number (0-" + std::to_string(kStyleCount - 1) + "; trellan styles lists them)";
+    command.add_option("--style", o.style, styleHelp)->type_name("NAME|NUMBER");
     command.add_option("--set", o.sets, "\"Parameter Name=value\", in the parameter's own units; repeatable")
         ->type_name("\"NAME=VALUE\"")
         ->allow_extra_args(false);

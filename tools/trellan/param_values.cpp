@@ -3,6 +3,7 @@
 #include "tools/trellan/param_values.h"
 
 #include "plugin/params.h"
+#include "shaders/style_table.h"
 #include "slices/text.h"
 
 #include <cmath>
@@ -129,7 +130,7 @@ bool applyParamAssignment(ParamValues& values, const std::string& assignment, co
 int32_t styleByNameOrNumber(const std::string& text) {
     const std::string word = toLowerAscii(trimSpaces(text));
     for (int32_t i = 0; i < kStyleCount; ++i)
-        if (toLowerAscii(kStyleNames[i]) == word) return i;
+        if (toLowerAscii(stylePresets[i].name) == word) return i;
     char* end = nullptr;
     const long n = std::strtol(word.c_str(), &end, 10);
     if (!word.empty() && *end == '\0' && n >= 0 && n < kStyleCount) return static_cast<int32_t>(n);
@@ -140,7 +141,7 @@ std::string styleList() {
     std::string s;
     for (int32_t i = 0; i < kStyleCount; ++i) {
         char line[64];
-        std::snprintf(line, sizeof line, "  %2d %s\n", static_cast<int>(i), kStyleNames[i]);
+        std::snprintf(line, sizeof line, "  %2d %s\n", static_cast<int>(i), stylePresets[i].name);
         s += line;
     }
     return s;

@@ -24,7 +24,7 @@ bool applyParamAssignment(ParamValues& values, const std::string& assignment, co
 
 // Style by name (any case) or number; -1 when unknown.
 int32_t styleByNameOrNumber(const std::string& text);
-// The thirty names, numbered, one per line.
+// The style names, numbered, one per line.
 std::string styleList();
 
 } // namespace fx::tool

@@ -1,14 +1,31 @@
-// The thirty style rows, in style-number order, exactly as the styles were
-// tuned; the names double as the "Style" option labels.
-#include "shaders/style_presets.h"
+// The styles, one row each in style-number order: the name the "Style" option
+// shows, the own colours, gradient flag, the period and depth factors the
+// geometry and band pass derive from, fill flag and cost weight. The only place
+// a style's number, name or the number of styles is written; parameters,
+// uniforms, shader assembly, tools and tests all read it. Plain data, no GL.
+#pragma once
 
-#include <algorithm>
-#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
 
 namespace fx {
 
+struct StylePreset {
+    const char* name;
+    uint32_t colours[3]; // 0xRRGGBB
+    int32_t gradient;    // 1: colours run along the outline
+    float periodFactor;  // period in units of "Size"; 0: follows "Effect Height"
+    float sizeDepth;
+    float heightDepth;
+    float cornerDepth;
+    int32_t fillsSlice;
+    float cost; // fragment cost per band pixel, relative to the other styles
+};
+
+// Exactly as the styles were tuned.
 // clang-format off
-const StylePreset stylePresets[kStylePresetCount] = {
+inline constexpr StylePreset stylePresets[] = {
     // name                colour 0   colour 1   colour 2  grad period size  height corner fills cost
     {"Electric Blue",    {0xD8F0FF, 0x1F5CFF, 0x6FD0FF}, 0, 0.0f, 2.0f, 1.5f, 0.0f, 0, 2.11f},
     {"Fire",             {0xFF5A00, 0xFFC000, 0xD01000}, 0, 0.0f, 1.5f, 1.3f, 0.0f, 0, 0.82f},
@@ -43,18 +60,20 @@ const StylePreset stylePresets[kStylePresetCount] = {
 };
 // clang-format on
 
-int32_t styleIndex(float styleValue) {
-    if (!(styleValue > 0.0f)) // negative, zero and NaN
-        return 0;
-    if (styleValue >= float(kStylePresetCount - 1)) return kStylePresetCount - 1;
-    return std::clamp(int32_t(std::round(styleValue)), 0, kStylePresetCount - 1);
+constexpr int32_t kStyleCount = static_cast<int32_t>(std::size(stylePresets));
+
+// Number of the style with exactly this name, or -1.
+constexpr int32_t styleNumber(std::string_view name) {
+    for (int32_t i = 0; i < kStyleCount; ++i)
+        if (name == stylePresets[i].name) return i;
+    return -1;
 }
 
-float stylePeriodPx(const StylePreset& row, float size, float effectHeight, float detail) {
-    const float base =
-        row.periodFactor > 0.0f ? row.periodFactor * size : std::max(0.45f * effectHeight, 3.0f * size);
-    const float period = detail * base;
-    return period > 2.0f ? period : 2.0f; // NaN lands on the floor too
-}
+// "Style" value to row: rounded half away from zero, clamped to the table.
+int32_t styleIndex(float styleValue);
+
+// Pattern period in px for a row and the current "Size", "Effect Height" and
+// "Detail" values; never below 2 px.
+float stylePeriodPx(const StylePreset& row, float size, float effectHeight, float detail);
 
 } // namespace fx
