@@ -162,18 +162,8 @@ TEST(LayerScale, LayerSidesRoundTheExactScale) {
 // The unload child's band-build steps (tests/ffgl/unload_child.cpp) must
 // leave a band stage running on the worker when it lets go of the module.
 TEST_F(Pipeline, TheUnloadChildsStepsLeaveABandBuildRunning) {
-    const fs::path layout = dir / "long-band-build.xml";
-    std::ofstream(layout) << fx::test::longBandBuildLayout();
-    make(fx::test::kLongBuildWidth, fx::test::kLongBuildHeight, layout.string());
-    for (const fx::test::LongBuildSetting& s : fx::test::kLongBuildSettings) set(s.name, s.value);
-    frame();
-    // The slice source publishes the set on its own thread, sooner or later on a busy machine; the frame
-    // after that starts the band build on the worker.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        frame();
-    } while (!effect().geometryGpu().buildRunning() && std::chrono::steady_clock::now() < until);
+    make(fx::test::kLongBuildWidth, fx::test::kLongBuildHeight, "");
+    ASSERT_EQ(fx::test::startLongBandBuild(*host, *inst, dir / "long-band-build.xml"), "");
     EXPECT_TRUE(effect().geometryGpu().buildRunning());
     ASSERT_TRUE(effect().geometryGpu().waitForBuild(std::chrono::seconds(120)));
     frame();
