@@ -69,10 +69,8 @@ ParamStore::ParamStore(const ParamDef* rows, int32_t rowCount, bool audioSlot) {
         case ParamType::File:
             break;
         case ParamType::Color: {
-            const Hsv hsv =
-                rgbToHsv(((d.defaultColor >> 16) & 0xFF) / 255.0f, ((d.defaultColor >> 8) & 0xFF) / 255.0f,
-                         (d.defaultColor & 0xFF) / 255.0f);
-            const float hsva[4] = {hsv.h, hsv.s, hsv.v, 1.0f};
+            const ColorHsva c = colorOfRgb(d.defaultColor);
+            const float hsva[4] = {c.h, c.s, c.v, c.a};
             for (int32_t e = 0; e < 4; ++e) {
                 colors_[i * 4 + static_cast<size_t>(e)].store(hsva[e], std::memory_order_relaxed);
                 hostMap_.push_back({row, e});
@@ -117,6 +115,11 @@ float ParamStore::toUnits(int32_t row, float x, HostUnits units) const {
         break;
     }
     return 0.0f;
+}
+
+ColorHsva ParamStore::colorOfRgb(uint32_t rgb) {
+    const Hsv hsv = rgbToHsv(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f);
+    return {hsv.h, hsv.s, hsv.v, 1.0f};
 }
 
 float ParamStore::toHost(int32_t row, float value, HostUnits units) const {

@@ -80,6 +80,8 @@ public:
     float toUnits(int32_t row, float x, HostUnits units) const;
     // A value in the row's units as the host reads it back.
     float toHost(int32_t row, float value, HostUnits units) const;
+    // An opaque 0xRRGGBB colour as a Color row keeps it.
+    static ColorHsva colorOfRgb(uint32_t rgb);
 
     // ---- The effect's side, by row
     float value(int32_t row) const {

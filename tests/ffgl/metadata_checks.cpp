@@ -34,15 +34,15 @@ std::string elementName(uint32_t index, uint32_t element) {
 // Must run before anything asks for a range: until then the host talks 0..1.
 TEST(Protocol, DefaultsAreNormalisedUntilTheHostAsksForRanges) {
     ASSERT_EQ(call(ffgl::kInitialiseV2).u, ffgl::kSuccess);
-    float sizeDefault = f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(20)));
+    float sizeDefault = f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Size"))));
     if (std::fabs(sizeDefault - 10.0f) < 1e-6f) GTEST_SKIP() << "ranges were asked earlier in this process";
     EXPECT_NEAR(sizeDefault, (10.0f - 1.0f) / 199.0f, 1e-6f) << "Size";
-    EXPECT_NEAR(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(21))), (1.0f - 0.2f) / 3.8f, 1e-6f) << "Thickness";
-    EXPECT_NEAR(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(27))), 13.0f / 24.0f, 1e-6f) << "Speed";
+    EXPECT_NEAR(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Thickness")))), (1.0f - 0.2f) / 3.8f, 1e-6f) << "Thickness";
+    EXPECT_NEAR(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Speed")))), 13.0f / 24.0f, 1e-6f) << "Speed";
 
-    askRange(20);
-    EXPECT_FLOAT_EQ(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(20))), 10.0f);
-    EXPECT_FLOAT_EQ(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(27))), 1.0f);
+    askRange(paramIndex("Size"));
+    EXPECT_FLOAT_EQ(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Size")))), 10.0f);
+    EXPECT_FLOAT_EQ(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Speed")))), 1.0f);
 }
 
 TEST(Protocol, InfoDescribesTheEffect) {
@@ -71,7 +71,7 @@ TEST(Protocol, InfoDescribesTheEffect) {
 }
 
 TEST(Protocol, ParameterTableAsTheHostSeesIt) {
-    askRange(0);
+    askRange(paramIndex("Slices"));
     ASSERT_EQ(call(ffgl::kGetNumParameters).u, 48u);
     struct Row {
         uint32_t index;
@@ -125,41 +125,42 @@ TEST(Protocol, ParameterTableAsTheHostSeesIt) {
         EXPECT_EQ(call(ffgl::kGetParameterVisibility, ffgl::fromU32(r.index)).u, 1u);
         EXPECT_EQ(call(ffgl::kGetParameterUsage, ffgl::fromU32(r.index)).u, r.index == 47 ? 1u : 0u);
     }
-    EXPECT_EQ(call(ffgl::kGetParameterType, ffgl::fromU32(4)).u, ffgl::kTypeText);
-    EXPECT_EQ(str(call(ffgl::kGetParameterDefault, ffgl::fromU32(4))), "") << "Name Filter starts empty";
-    EXPECT_EQ(call(ffgl::kGetParameterType, ffgl::fromU32(8)).u, ffgl::kTypeFile);
-    EXPECT_EQ(str(call(ffgl::kGetParameterDefault, ffgl::fromU32(8))), "") << "Preset File starts empty";
+    EXPECT_EQ(call(ffgl::kGetParameterType, ffgl::fromU32(paramIndex("Name Filter"))).u, ffgl::kTypeText);
+    EXPECT_EQ(str(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Name Filter")))), "") << "Name Filter starts empty";
+    EXPECT_EQ(call(ffgl::kGetParameterType, ffgl::fromU32(paramIndex("Preset File"))).u, ffgl::kTypeFile);
+    EXPECT_EQ(str(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Preset File")))), "") << "Preset File starts empty";
 }
 
 TEST(Protocol, OptionElementsCarryNamesAndIndexValues) {
     for (uint32_t j = 0; j < static_cast<uint32_t>(fx::kStyleCount); ++j) {
-        EXPECT_EQ(elementName(10, j), fx::stylePresets[j].name);
-        ffgl::ElementRef ref{10, j};
+        EXPECT_EQ(elementName(paramIndex("Style"), j), fx::stylePresets[j].name);
+        ffgl::ElementRef ref{paramIndex("Style"), j};
         EXPECT_EQ(f32(callPtr(ffgl::kGetParameterElementValue, &ref)), static_cast<float>(j));
     }
-    EXPECT_EQ(elementName(1, 0), "All");
-    EXPECT_EQ(elementName(1, 12), "12");
-    EXPECT_EQ(elementName(11, 2), "Colors A+B");
-    EXPECT_EQ(elementName(28, 4), "1/2 Beat");
-    EXPECT_EQ(elementName(35, 1), "From Middle");
-    EXPECT_EQ(elementName(0, 2), "Full Frame");
-    EXPECT_EQ(elementName(10, static_cast<uint32_t>(fx::kStyleCount)), "<null>") << "one past the last option";
-    EXPECT_EQ(elementName(20, 0), "<null>") << "not an option";
+    EXPECT_EQ(elementName(paramIndex("Screen"), 0), "All");
+    EXPECT_EQ(elementName(paramIndex("Screen"), 12), "12");
+    EXPECT_EQ(elementName(paramIndex("Colors"), 2), "Colors A+B");
+    EXPECT_EQ(elementName(paramIndex("BPM Sync"), 4), "1/2 Beat");
+    EXPECT_EQ(elementName(paramIndex("Reveal Mode"), 1), "From Middle");
+    EXPECT_EQ(elementName(paramIndex("Slices"), 2), "Full Frame");
+    EXPECT_EQ(elementName(paramIndex("Style"), static_cast<uint32_t>(fx::kStyleCount)), "<null>")
+        << "one past the last option";
+    EXPECT_EQ(elementName(paramIndex("Size"), 0), "<null>") << "not an option";
 }
 
 TEST(Protocol, FileParameterAcceptsXml) {
-    EXPECT_EQ(call(ffgl::kGetNumFileParameterExtensions, ffgl::fromU32(8)).u, 1u);
-    ffgl::ElementRef ref{8, 0};
+    EXPECT_EQ(call(ffgl::kGetNumFileParameterExtensions, ffgl::fromU32(paramIndex("Preset File"))).u, 1u);
+    ffgl::ElementRef ref{paramIndex("Preset File"), 0};
     EXPECT_EQ(str(callPtr(ffgl::kGetFileParameterExtension, &ref)), "xml");
     ref.element = 1;
     EXPECT_EQ(str(callPtr(ffgl::kGetFileParameterExtension, &ref)), "<null>");
-    EXPECT_EQ(call(ffgl::kGetNumFileParameterExtensions, ffgl::fromU32(20)).u, 0u);
+    EXPECT_EQ(call(ffgl::kGetNumFileParameterExtensions, ffgl::fromU32(paramIndex("Size"))).u, 0u);
 }
 
 TEST(Protocol, GroupCopyRespectsTheHostBuffer) {
     char buf[8];
     std::memset(buf, '#', sizeof buf);
-    ffgl::StringQuery q{10, {buf, 3}};
+    ffgl::StringQuery q{paramIndex("Style"), {buf, 3}};
     ASSERT_EQ(callPtr(ffgl::kGetParameterGroup, &q).u, ffgl::kSuccess);
     EXPECT_EQ(std::string(buf, 4), "Fra#") << "at most maxToWrite bytes, no terminator";
     q.buffer.maxToWrite = 0;
@@ -211,7 +212,7 @@ TEST(Protocol, RefusesWhatItMust) {
                           ffgl::kSetTime, ffgl::kSetBeatInfo, ffgl::kSetParameterElementValue, ffgl::kResize,
                           ffgl::kSetHostInfo, ffgl::kSetSampleRate, ffgl::kGetParameterEvents})
         EXPECT_TRUE(isFail(call(code))) << "code " << code;
-    EXPECT_EQ(call(ffgl::kGetParameterDisplay, ffgl::fromU32(0)).u, ffgl::kFail);
+    EXPECT_EQ(call(ffgl::kGetParameterDisplay, ffgl::fromU32(paramIndex("Slices"))).u, ffgl::kFail);
 }
 
 // Handles are bare pointers; one the plug-in never handed out must not be
@@ -223,10 +224,10 @@ TEST(Protocol, HandlesNeverHandedOutCountAsNone) {
     ffgl::Mixed failed;
     failed.p = nullptr;
     failed.u = ffgl::kFail;
-    ffgl::SetParameterRecord set{20, ffgl::fromFloat(0.5f)};
+    ffgl::SetParameterRecord set{paramIndex("Size"), ffgl::fromFloat(0.5f)};
     ffgl::ProcessRecord frame{0, nullptr, 0};
     ffgl::BeatInfo beat{120.0f, 0.5f};
-    ffgl::SetElementRecord element{47, 0, ffgl::fromFloat(0.5f)};
+    ffgl::SetElementRecord element{paramIndex("Audio FFT"), 0, ffgl::fromFloat(0.5f)};
     ffgl::Viewport viewport{0, 0, 64, 64};
     double seconds = 1.0;
     struct Case {
@@ -241,12 +242,12 @@ TEST(Protocol, HandlesNeverHandedOutCountAsNone) {
     for (void* handle : {static_cast<void*>(zeros), static_cast<void*>(ones), failed.p}) {
         SCOPED_TRACE(handle);
         for (const Case& c : cases) EXPECT_TRUE(isFail(callPtr(c.code, c.input, handle))) << "code " << c.code;
-        EXPECT_TRUE(isFail(call(ffgl::kGetParameter, ffgl::fromU32(20), handle)));
-        EXPECT_TRUE(isFail(call(ffgl::kGetParameterDisplay, ffgl::fromU32(20), handle)));
+        EXPECT_TRUE(isFail(call(ffgl::kGetParameter, ffgl::fromU32(paramIndex("Size")), handle)));
+        EXPECT_TRUE(isFail(call(ffgl::kGetParameterDisplay, ffgl::fromU32(paramIndex("Size")), handle)));
         // Codes a host may ask per instance are answered as for no instance.
-        EXPECT_EQ(call(ffgl::kGetNumParameterElements, ffgl::fromU32(10), handle).u,
+        EXPECT_EQ(call(ffgl::kGetNumParameterElements, ffgl::fromU32(paramIndex("Style")), handle).u,
                   static_cast<uint32_t>(fx::kStyleCount));
-        ffgl::ElementRef ref{10, 1};
+        ffgl::ElementRef ref{paramIndex("Style"), 1};
         EXPECT_EQ(str(callPtr(ffgl::kGetParameterElementName, &ref, handle)), fx::stylePresets[1].name);
     }
 }

@@ -24,6 +24,15 @@ inline std::string str(ffgl::Mixed m) {
     return m.p && m.u != ffgl::kFail ? std::string(static_cast<const char*>(m.p)) : std::string("<null>");
 }
 
+// Host index of the parameter named `name`, found as a host finds it; one past
+// the last when there is none.
+inline uint32_t paramIndex(const std::string& name) {
+    const uint32_t count = call(ffgl::kGetNumParameters).u;
+    for (uint32_t i = 0; i < count; ++i)
+        if (str(call(ffgl::kGetParameterName, ffgl::fromU32(i))) == name) return i;
+    return count;
+}
+
 // Switches the process to real units, as a 2.1 host does by asking a range.
 inline void askRange(uint32_t index) {
     ffgl::RangeQuery q{index, {0, 0}};

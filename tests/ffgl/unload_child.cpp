@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -54,23 +53,6 @@ int fail(const std::string& what) {
     return 2;
 }
 
-// Starts a long band build on the worker: the layout, one frame to start the
-// slice source, time for it to read the file, one frame to start the build.
-std::string startLongBandBuild(fx::host::PluginHost& host, fx::host::PluginInstance& instance,
-                               const std::filesystem::path& layout) {
-    std::ofstream(layout) << fx::test::longBandBuildLayout();
-    const int32_t presetFile = host.description().find("Preset File");
-    if (presetFile < 0 || !instance.setText(uint32_t(presetFile), layout.string())) return "no Preset File";
-    for (const fx::test::LongBuildSetting& s : fx::test::kLongBuildSettings) {
-        const int32_t index = host.description().find(s.name);
-        if (index < 0 || !instance.setParam(uint32_t(index), s.value)) return std::string("no ") + s.name;
-    }
-    if (!instance.processFrame().succeeded()) return "the first frame failed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (!instance.processFrame().succeeded()) return "the frame starting the build failed";
-    return "";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +80,7 @@ int main(int argc, char** argv) {
                       : host->instantiate(64, 36, {}, &error);
         if (!instance) return fail(error);
         if (bandBuild) {
-            const std::string problem = startLongBandBuild(*host, *instance, layout);
+            const std::string problem = fx::test::startLongBandBuild(*host, *instance, layout);
             if (!problem.empty()) return fail(problem);
             instance->abandon();
             abandonsAnInstance = true;

@@ -34,21 +34,13 @@ namespace {
 namespace fs = std::filesystem;
 using fx::styletest::publishLayout;
 using fx::styletest::Points;
-using fx::styletest::rect;
+using fx::styletest::rectXYWH;
+using fx::styletest::star;
 
 Points rotated(float cx, float cy, float hw, float hh, float angle) {
     Points p;
     for (auto [dx, dy] : Points{{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}})
         p.push_back({cx + dx * std::cos(angle) - dy * std::sin(angle), cy + dx * std::sin(angle) + dy * std::cos(angle)});
-    return p;
-}
-
-Points star(float cx, float cy, float r0, float r1, int tips) {
-    Points p;
-    for (int i = 0; i < 2 * tips; ++i) {
-        const float r = i % 2 ? r1 : r0, t = 3.14159265f * static_cast<float>(i) / static_cast<float>(tips);
-        p.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
-    }
     return p;
 }
 
@@ -170,18 +162,8 @@ TEST(LayerScale, LayerSidesRoundTheExactScale) {
 // The unload child's band-build steps (tests/ffgl/unload_child.cpp) must
 // leave a band stage running on the worker when it lets go of the module.
 TEST_F(Pipeline, TheUnloadChildsStepsLeaveABandBuildRunning) {
-    const fs::path layout = dir / "long-band-build.xml";
-    std::ofstream(layout) << fx::test::longBandBuildLayout();
-    make(fx::test::kLongBuildWidth, fx::test::kLongBuildHeight, layout.string());
-    for (const fx::test::LongBuildSetting& s : fx::test::kLongBuildSettings) set(s.name, s.value);
-    frame();
-    // The slice source publishes the set on its own thread, sooner or later on a busy machine; the frame
-    // after that starts the band build on the worker.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        frame();
-    } while (!effect().geometryGpu().buildRunning() && std::chrono::steady_clock::now() < until);
+    make(fx::test::kLongBuildWidth, fx::test::kLongBuildHeight, "");
+    ASSERT_EQ(fx::test::startLongBandBuild(*host, *inst, dir / "long-band-build.xml"), "");
     EXPECT_TRUE(effect().geometryGpu().buildRunning());
     ASSERT_TRUE(effect().geometryGpu().waitForBuild(std::chrono::seconds(120)));
     frame();
@@ -196,7 +178,7 @@ TEST_F(Pipeline, TheUnloadChildsStepsLeaveABandBuildRunning) {
 // own while frames run (ThreadSanitizer runs this case): every frame still
 // draws, and the values the host set last are the ones the stores hold.
 TEST_F(Pipeline, AHostThreadSetsParametersDuringFrames) {
-    make(96, 64, useLayout({rect(10, 10, 60, 40)}, 96, 64));
+    make(96, 64, useLayout({rectXYWH(10, 10, 60, 40)}, 96, 64));
     const uint32_t size = index("Size"), style = index("Style"), hue = index("Color A"),
                    reveal = index("Reveal"), filter = index("Name Filter"), reload = index("Reload Slices"),
                    audio = index("Audio FFT");
@@ -229,10 +211,10 @@ TEST_F(Pipeline, ExactlyOneOwnerPerPixel) {
         float joinBorders, cornerRadius, style;
     };
     const Case cases[] = {
-        {"rectangles", {rect(20, 20, 150, 120), rect(270, 30, 90, 180)}, 0, 0, 29},
+        {"rectangles", {rectXYWH(20, 20, 150, 120), rectXYWH(270, 30, 90, 180)}, 0, 0, 29},
         {"rotated and star", {rotated(100, 150, 80, 45, 0.4f), star(320, 120, 70, 30, 5)}, 0, 0, 11},
-        {"joined bars with a hole", {rect(40, 40, 300, 30), rect(40, 170, 300, 30), rect(40, 40, 30, 160), rect(310, 40, 30, 160)}, 1, 0, 29},
-        {"corner radii", {rect(20, 30, 150, 150), star(310, 130, 80, 40, 6)}, 0, 25, 29},
+        {"joined bars with a hole", {rectXYWH(40, 40, 300, 30), rectXYWH(40, 170, 300, 30), rectXYWH(40, 40, 30, 160), rectXYWH(310, 40, 30, 160)}, 1, 0, 29},
+        {"corner radii", {rectXYWH(20, 30, 150, 150), star(310, 130, 80, 40, 6)}, 0, 25, 29},
         {"crowded contour", {wiggly(200, 128, 100, 600, 9)}, 0, 0, 11},
     };
     // Owners are counted per unit: the slices of a case stay far enough apart
@@ -264,7 +246,7 @@ TEST_F(Pipeline, ExactlyOneOwnerPerPixelAtReducedResolution) {
 // outline nothing may be drawn, and premultiplied output keeps alpha at least
 // as large as every colour channel.
 TEST_F(Pipeline, FrameLayerStaysInItsBandsAndStaysPremultiplied) {
-    make(320, 200, useLayout({rect(60, 50, 200, 100)}, 320, 200));
+    make(320, 200, useLayout({rectXYWH(60, 50, 200, 100)}, 320, 200));
     set("Frame Only", 1);
     for (float style : {11.0f, 29.0f}) {
         set("Style", style);
@@ -286,7 +268,7 @@ TEST_F(Pipeline, FrameLayerStaysInItsBandsAndStaysPremultiplied) {
 }
 
 TEST_F(Pipeline, BaseLayerAndReveal) {
-    make(160, 90, useLayout({rect(20, 20, 120, 50)}, 160, 90));
+    make(160, 90, useLayout({rectXYWH(20, 20, 120, 50)}, 160, 90));
     const fx::host::Image card = fx::host::makeTestCard(160, 90);
     set("Reveal", 0); // nothing but the base
     EXPECT_EQ(frame().rgba, card.rgba) << "Source Mix 1 shows the input";
@@ -304,7 +286,7 @@ TEST_F(Pipeline, BaseLayerAndReveal) {
 }
 
 TEST_F(Pipeline, RepeatedFramesRebuildAndUploadNothing) {
-    make(200, 120, useLayout({rect(20, 20, 160, 80), star(100, 60, 40, 20, 5)}, 200, 120));
+    make(200, 120, useLayout({rectXYWH(20, 20, 160, 80), star(100, 60, 40, 20, 5)}, 200, 120));
     frame();
     const fx::SliceGeomGpu::Counters first = effect().geometryGpu().counters();
     EXPECT_EQ(first.outlineBuilds, 1);
@@ -346,7 +328,7 @@ TEST_F(Pipeline, ReducedLayerIsMadeAndReleased) {
 }
 
 TEST_F(Pipeline, StyleNumbersBeyondTheListClamp) {
-    make(160, 100, useLayout({rect(20, 20, 120, 60)}, 160, 100));
+    make(160, 100, useLayout({rectXYWH(20, 20, 120, 60)}, 160, 100));
     set("Animation Speed", 0);
     set("Speed", 0);
     set("Color Speed", 0);
@@ -362,7 +344,7 @@ TEST_F(Pipeline, StyleNumbersBeyondTheListClamp) {
 TEST_F(Pipeline, BadInputStillGivesAFrame) {
     fx::host::FrameOptions o;
     o.checkGlState = true;
-    make(64, 64, useLayout({rect(5, 5, 50, 50)}, 64, 64));
+    make(64, 64, useLayout({rectXYWH(5, 5, 50, 50)}, 64, 64));
     EXPECT_FALSE(inst->setParam(index("Size"), std::numeric_limits<float>::quiet_NaN()));
     set("Grid Gap", 1e30f);
     frame(o);
@@ -375,7 +357,7 @@ TEST_F(Pipeline, BadInputStillGivesAFrame) {
     make(64, 64, useLayout({}, 64, 64));
     frame(o);
     inst.reset();
-    make(64, 64, useLayout({rect(5, 5, 0, 30), {{1, 1}, {2, 2}, {3, 3}}}, 64, 64));
+    make(64, 64, useLayout({rectXYWH(5, 5, 0, 30), {{1, 1}, {2, 2}, {3, 3}}}, 64, 64));
     frame(o);
 }
 

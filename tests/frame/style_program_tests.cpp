@@ -24,7 +24,7 @@ namespace {
 
 using fx::Trellan;
 using fx::styletest::Points;
-using fx::styletest::rect;
+using fx::styletest::rectXYWH;
 using fx::styletest::star;
 
 Points diamond(float cx, float cy, float rx, float ry) {
@@ -92,7 +92,7 @@ protected:
 
     // Clocks and flicker still: any two frames of one style and layout agree.
     void makeStill(int w, int h) {
-        make({rect(20, 20, 150, 100), diamond(260, 80, 50, 45)}, w, h);
+        make({rectXYWH(20, 20, 150, 100), diamond(260, 80, 50, 45)}, w, h);
         for (const char* name : {"Speed", "Animation Speed", "Color Speed"}) set(name, 0);
     }
     Trellan& effect() { return *static_cast<Trellan*>(static_cast<ffgl::Instance*>(inst->handle())); }
@@ -111,8 +111,8 @@ protected:
 // program walks again.
 TEST_F(StylePrograms, EveryStyleProgramDrawsExactlyWhatTheAllStylesProgramDraws) {
     fx::test::CompileControl control(false);
-    const std::vector<Points> layout = {rect(16, 16, 140, 90), diamond(250, 70, 60, 50),
-                                        rect(190, 140, 110, 40), star(85, 158, 40, 12, 20)};
+    const std::vector<Points> layout = {rectXYWH(16, 16, 140, 90), diamond(250, 70, 60, 50),
+                                        rectXYWH(190, 140, 110, 40), star(85, 158, 40, 12, 20)};
     make(layout, 320, 200);
     fx::setStyleBodySource(&allStylesBody);
     other = host->instantiate(320, 200);

@@ -39,7 +39,7 @@ bool isFullFrame(const SliceGeom& g) {
 }
 
 TEST(BadInput, DegenerateOutlines) {
-    const Ring square = test::rect(100, 100, 200, 200);
+    const Ring square = test::rectCorners(100, 100, 200, 200);
     struct Case {
         const char* what;
         std::vector<Ring> slices;
@@ -56,7 +56,7 @@ TEST(BadInput, DegenerateOutlines) {
          false},
         {"symmetric bow tie (area 0)", {Ring{{0, 0}, {100, 100}, {100, 0}, {0, 100}}}, 1, true},
         {"lopsided bow tie", {Ring{{0, 0}, {200, 100}, {200, 0}, {0, 50}}}, 1, false},
-        {"1e6-px coordinates", {test::rect(1e6f, 1e6f, 1e6f + 100, 1e6f + 100), square}, 2, false},
+        {"1e6-px coordinates", {test::rectCorners(1e6f, 1e6f, 1e6f + 100, 1e6f + 100), square}, 2, false},
         {"NaN point skips its slice", {Ring{{kNaN, 0}, {100, 0}, {100, 100}}, square}, 1, false},
         {"infinite point skips its slice", {Ring{{kInf, 0}, {100, 0}, {100, 100}}, square}, 1, false},
         {"a slice of three nearly equal points", {Ring{{5, 5}, {5.01f, 5}, {5, 5.01f}}}, 1, true},
@@ -86,7 +86,7 @@ TEST(BadInput, DegenerateOutlines) {
 }
 
 TEST(BadInput, OddRequests) {
-    const SliceSet set = test::setOf({test::rect(100, 100, 200, 200)});
+    const SliceSet set = test::setOf({test::rectCorners(100, 100, 200, 200)});
     struct Case {
         const char* what;
         GeomRequest request;
@@ -169,7 +169,7 @@ TEST(BadInput, PrimitiveLimitDropsWholeRings) {
 
 TEST(BadInput, RebuildClearsTheLastBuild) {
     SliceGeom g;
-    const SliceSet many = test::setOf({test::rect(10, 10, 50, 50), test::rect(100, 10, 150, 50)});
+    const SliceSet many = test::setOf({test::rectCorners(10, 10, 50, 50), test::rectCorners(100, 10, 150, 50)});
     g.buildOutlines(test::request(), &many);
     g.buildEdgeTable(20);
     ASSERT_EQ(g.units().size(), 2u);

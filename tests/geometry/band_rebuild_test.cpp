@@ -48,7 +48,7 @@ namespace fx {
 namespace {
 
 using test::buildAll;
-using test::rect;
+using test::rectCorners;
 using test::wiggly;
 
 void expectSameBandTables(const SliceGeom& a, const SliceGeom& b, const char* what) {
@@ -70,10 +70,10 @@ TEST(BandRebuild, ARebuildAllocatesNothingOnceTheBuffersHaveGrown) {
     };
     const Case cases[] = {
         {"plain units with neighbour lists",
-         {rect(100, 100, 300, 200), test::regularPolygon(600, 400, 150, 40)},
+         {rectCorners(100, 100, 300, 200), test::regularPolygon(600, 400, 150, 40)},
          30,
          12},
-        {"a complex unit and a plain one", {wiggly(400, 400, 200, 900), rect(800, 100, 950, 200)}, 30, 12},
+        {"a complex unit and a plain one", {wiggly(400, 400, 200, 900), rectCorners(800, 100, 950, 200)}, 30, 12},
     };
     for (const Case& c : cases) {
         SliceGeom g;
@@ -123,8 +123,8 @@ TEST(BandRebuild, ACancelledStageStopsAndTheNextOneStartsClean) {
 TEST(BandRebuild, CopiedOutlinesBuildTheSameTables) {
     // The last rectangle crosses the view's right edge: the band area counts
     // only what is in the view the outlines were built for.
-    const std::vector<Ring> rings = {wiggly(300, 300, 200, 900), rect(700, 100, 900, 300),
-                                     rect(test::kW - 50, 400, test::kW + 50, 500)};
+    const std::vector<Ring> rings = {wiggly(300, 300, 200, 900), rectCorners(700, 100, 900, 300),
+                                     rectCorners(test::kW - 50, 400, test::kW + 50, 500)};
     SliceGeom original;
     buildAll(original, rings, 30, 12);
     SliceGeom copy;
@@ -132,7 +132,7 @@ TEST(BandRebuild, CopiedOutlinesBuildTheSameTables) {
     GeomRequest stale = test::request();
     stale.renderWidth = 2 * test::kW;
     stale.renderHeight = 2 * test::kH;
-    buildAll(copy, {rect(10, 10, 50, 50)}, 8, 8, stale);
+    buildAll(copy, {rectCorners(10, 10, 50, 50)}, 8, 8, stale);
     copy.copyOutlinesFrom(original);
     EXPECT_EQ(copy.viewWidth(), test::kW);
     EXPECT_EQ(copy.viewHeight(), test::kH);
@@ -148,7 +148,7 @@ TEST(BandRebuild, NeighbourListsCarryTheirDistances) {
     // A bar 20 px high: each long side sees both short ones at 0 and the
     // other long side at 20.
     SliceGeom g;
-    buildAll(g, {rect(100, 100, 500, 120)}, 16, 16);
+    buildAll(g, {rectCorners(100, 100, 500, 120)}, 16, 16);
     ASSERT_EQ(g.primitives().size(), 4u);
     const std::vector<std::vector<int32_t>> lists = {{1, 3, 2}, {0, 2}, {1, 3, 0}, {0, 2}};
     const std::vector<std::vector<float>> distances = {{0, 0, 20}, {0, 0}, {0, 0, 20}, {0, 0}};

@@ -16,12 +16,12 @@ namespace {
 
 using test::buildAll;
 using test::edgeTexel;
-using test::rect;
+using test::rectCorners;
 using test::wiggly;
 
 TEST(Bands, RectangleGetsAdjacentSidesAsNeighboursAndNoGrid) {
     SliceGeom g;
-    buildAll(g, {rect(100, 100, 500, 400)}, 16.0f, 16.0f);
+    buildAll(g, {rectCorners(100, 100, 500, 400)}, 16.0f, 16.0f);
     const float q = quantiseReach(16.0f);
     EXPECT_NEAR(q, std::pow(1.25f, 13.0f), 1e-3f);
     ASSERT_EQ(g.primitives().size(), 4u);
@@ -91,25 +91,25 @@ TEST(Bands, BandAreaCountsOnlyWhatLiesInTheView) {
         buildAll(g, rings, 40.0f, 12.0f);
         return g.bandArea();
     };
-    const Ring inside = rect(300, 200, 500, 400);
+    const Ring inside = rectCorners(300, 200, 500, 400);
     std::vector<Ring> withFarSlices = {inside};
     for (int k = 0; k < 40; ++k) {
         const float x = k % 2 ? -3000.0f - 250.0f * float(k) : w + 2000.0f + 250.0f * float(k);
-        withFarSlices.push_back(rect(x, h + 1500.0f, x + 200.0f, h + 1700.0f));
+        withFarSlices.push_back(rectCorners(x, h + 1500.0f, x + 200.0f, h + 1700.0f));
     }
     const double alone = area({inside});
     EXPECT_GT(alone, 0.0);
     EXPECT_NEAR(area(withFarSlices), alone, 1e-6 * alone) << "slices outside the view add nothing";
     // A rectangle centred on the right edge of the view: its quads are
     // symmetric about that edge, so half of their area is in view.
-    EXPECT_NEAR(area({rect(w - 100, 200, w + 100, 400)}), 0.5 * alone, 1.0);
+    EXPECT_NEAR(area({rectCorners(w - 100, 200, w + 100, 400)}), 0.5 * alone, 1.0);
     // Across the corner of the view: a quarter.
-    EXPECT_NEAR(area({rect(w - 100, h - 100, w + 100, h + 100)}), 0.25 * alone, 1.0);
+    EXPECT_NEAR(area({rectCorners(w - 100, h - 100, w + 100, h + 100)}), 0.25 * alone, 1.0);
 }
 
 TEST(Bands, CrowdedContourMakesAComplexUnitWithAGrid) {
     SliceGeom g;
-    buildAll(g, {test::rect(20, 20, 120, 90), wiggly(500, 400, 150, 400)}, 16.0f, 16.0f);
+    buildAll(g, {test::rectCorners(20, 20, 120, 90), wiggly(500, 400, 150, 400)}, 16.0f, 16.0f);
     ASSERT_EQ(g.units().size(), 2u);
     EXPECT_EQ(g.complexUnitCount(), 1);
     for (size_t j = 0; j < g.primitives().size(); ++j) {
@@ -181,7 +181,7 @@ TEST(Bands, GapBoundsNeverExceedTheDistanceOfLaterNeighbours) {
     const Case cases[] = {
         {"24-gon", {test::regularPolygon(500, 400, 150, 24)}, test::request()},
         {"rounded rectangle and heptagon",
-         {rect(100, 100, 300, 220), test::regularPolygon(650, 400, 120, 7)},
+         {rectCorners(100, 100, 300, 220), test::regularPolygon(650, 400, 120, 7)},
          rounded},
     };
     for (const Case& c : cases) {
@@ -235,7 +235,7 @@ struct FlatGrid {
     bool built = false;
 
     FlatGrid(float w, float h, int32_t workers = 0) {
-        const SliceSet set = test::setOf({rect(100, 100, 100 + w, 100 + h)});
+        const SliceSet set = test::setOf({rectCorners(100, 100, 100 + w, 100 + h)});
         g.buildOutlines(test::request(), &set);
         for (const Primitive& p : g.primitives()) boxes.push_back({0.0f, p.length, 0.0f, 0.0f});
         g.setGridWorkers(workers);
@@ -344,7 +344,7 @@ TEST(CellGrid, CellBudgetFallsBackToTruncatedListsAndLaterUnitsStillFit) {
 
 TEST(CellGrid, RefusesUnitsWithoutPrimitivesOrArea) {
     SliceGeom g;
-    const SliceSet set = test::setOf({rect(100, 100, 200, 200)});
+    const SliceSet set = test::setOf({rectCorners(100, 100, 200, 200)});
     g.buildOutlines(test::request(), &set);
     std::vector<SliceGeom::QuadBox> boxes(g.primitives().size());
     EXPECT_FALSE(g.gridUnit(0, 0, boxes));
@@ -389,7 +389,7 @@ TEST(BandsBadInput, DegenerateShapesAndReaches) {
         {{comb}, 3.0f, inf},
         {{crowded}, 1e30f, 1e30f},
         {{crowded}, -5.0f, 0.0f},
-        {{rect(10, 10, 20, 20), wiggly(500, 400, 150, 600)}, 100000.0f, 40.0f},
+        {{rectCorners(10, 10, 20, 20), wiggly(500, 400, 150, 600)}, 100000.0f, 40.0f},
         {{tiny}, nan, inf},
         {{tiny}, -5.0f, 1e30f},
     };
@@ -414,7 +414,7 @@ TEST(BandsBadInput, DegenerateShapesAndReaches) {
 // for upload; a copy of the outlines carries the same table.
 TEST(Bands, UnitTableHoldsTheBoxOfEveryUnit) {
     SliceGeom g;
-    buildAll(g, {rect(100, 100, 200, 300), rect(400, 50, 460, 70)}, 8.0f, 8.0f);
+    buildAll(g, {rectCorners(100, 100, 200, 300), rectCorners(400, 50, 460, 70)}, 8.0f, 8.0f);
     ASSERT_EQ(g.unitBounds().size(), 2u);
     EXPECT_TRUE(g.unitTableDirty()) << "new outlines must be uploaded";
     const std::vector<float>& table = g.unitTableCopy();

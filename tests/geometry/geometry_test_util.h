@@ -11,6 +11,7 @@
 #include "geometry/outlines.h"
 #include "geometry/primitive.h"
 #include "slices/slice_set.h"
+#include "tests/support/shapes.h"
 
 namespace fx::test {
 
@@ -37,11 +38,6 @@ inline Slice sliceFromRender(const Ring& ring, const std::string& name = "Slice"
         s.points.push_back(float(kH) - p.y);
     }
     return s;
-}
-
-inline Ring rect(float x0, float y0, float x1, float y1) // counter-clockwise, starting lower left
-{
-    return Ring{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
 inline SliceSet setOf(const std::vector<Ring>& rings) {

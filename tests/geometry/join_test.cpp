@@ -45,32 +45,32 @@ TEST(JoinBorders, MergesWhatTouchesAndKeepsTheRestApart) {
     };
     const Case cases[] = {
         {"shared edge: one unit, one ring",
-         {test::rect(10, 10, 110, 110), test::rect(110, 10, 210, 110)},
+         {test::rectCorners(10, 10, 110, 110), test::rectCorners(110, 10, 210, 110)},
          {1},
          {20000}},
         {"overlap: one ring of the union",
-         {test::rect(10, 10, 110, 110), test::rect(60, 60, 160, 160)},
+         {test::rectCorners(10, 10, 110, 110), test::rectCorners(60, 60, 160, 160)},
          {1},
          {17500}},
         {"a gap under a pixel closes",
-         {test::rect(10, 10, 110, 110), test::rect(110.6f, 10, 210, 110)},
+         {test::rectCorners(10, 10, 110, 110), test::rectCorners(110.6f, 10, 210, 110)},
          {1},
          {20000}},
         {"3 px apart: two units",
-         {test::rect(10, 10, 110, 110), test::rect(113, 10, 213, 110)},
+         {test::rectCorners(10, 10, 110, 110), test::rectCorners(113, 10, 213, 110)},
          {1, 1},
          {10000, 10000}},
         {"a slice inside another leaves no trace",
-         {test::rect(0, 0, 300, 300), test::rect(100, 100, 150, 150)},
+         {test::rectCorners(0, 0, 300, 300), test::rectCorners(100, 100, 150, 150)},
          {1},
          {90000}},
         {"four bars enclose a hole",
-         {test::rect(100, 100, 400, 150), test::rect(100, 350, 400, 400), test::rect(100, 150, 150, 350),
-          test::rect(350, 150, 400, 350)},
+         {test::rectCorners(100, 100, 400, 150), test::rectCorners(100, 350, 400, 400), test::rectCorners(100, 150, 150, 350),
+          test::rectCorners(350, 150, 400, 350)},
          {2},
          {90000}},
         {"clockwise input is joined like counter-clockwise",
-         {Ring{{10, 10}, {10, 110}, {110, 110}, {110, 10}}, test::rect(110, 10, 210, 110)},
+         {Ring{{10, 10}, {10, 110}, {110, 110}, {110, 10}}, test::rectCorners(110, 10, 210, 110)},
          {1},
          {20000}},
     };
@@ -87,7 +87,7 @@ TEST(JoinBorders, MergesWhatTouchesAndKeepsTheRestApart) {
 }
 
 TEST(JoinBorders, BordersStayWhereTheOutlinesHadThem) {
-    const SliceGeom g = joined({test::rect(10, 10, 110, 110), test::rect(110, 10, 210, 60)});
+    const SliceGeom g = joined({test::rectCorners(10, 10, 110, 110), test::rectCorners(110, 10, 210, 60)});
     ASSERT_EQ(g.units().size(), 1u);
     const Box b = boxOf(g.units()[0].rings[0]);
     EXPECT_NEAR(b.minX, 10, 0.02);
@@ -99,8 +99,8 @@ TEST(JoinBorders, BordersStayWhereTheOutlinesHadThem) {
 
 TEST(JoinBorders, UnitsRunLeftToRightThenTopToBottom) {
     // Document order: right, left-low, middle, left-high (same left edge as left-low).
-    const SliceGeom g = joined({test::rect(600, 10, 700, 110), test::rect(10, 10, 110, 110),
-                                test::rect(300, 300, 400, 400), test::rect(10.3f, 200, 110, 300)});
+    const SliceGeom g = joined({test::rectCorners(600, 10, 700, 110), test::rectCorners(10, 10, 110, 110),
+                                test::rectCorners(300, 300, 400, 400), test::rectCorners(10.3f, 200, 110, 300)});
     ASSERT_EQ(g.units().size(), 4u);
     const float expectedMinX[] = {10.3f, 10, 300, 600};
     const float expectedMaxY[] = {300, 110, 400, 110};
@@ -117,7 +117,7 @@ TEST(JoinBorders, UnitsRunLeftToRightThenTopToBottom) {
     }
 
     // Without joining the selection order stands.
-    const SliceGeom plain = joined({test::rect(600, 10, 700, 110), test::rect(10, 10, 110, 110)}, 0);
+    const SliceGeom plain = joined({test::rectCorners(600, 10, 700, 110), test::rectCorners(10, 10, 110, 110)}, 0);
     EXPECT_NEAR(plain.unitBounds()[0].minX, 600, 1e-4);
 }
 
@@ -127,7 +127,7 @@ TEST(JoinBorders, SortToleratesIntransitiveKeys) {
     std::vector<Unit> units;
     for (int i = 0; i < 200; ++i) {
         const float x = 0.4f * float(i % 3), y = float((i * 37) % 101);
-        units.push_back(Unit{{test::rect(x, y, x + 5, y + 5)}});
+        units.push_back(Unit{{test::rectCorners(x, y, x + 5, y + 5)}});
     }
     units.push_back(Unit{}); // an empty unit sorts last
     sortUnits(units);
@@ -137,7 +137,7 @@ TEST(JoinBorders, SortToleratesIntransitiveKeys) {
 
 TEST(JoinBorders, FailureInsideTheJoinYieldsNoUnits) {
     // A finite but absurd coordinate cannot be represented by the joining's fixed point.
-    const std::vector<Ring> rings{test::rect(10, 10, 110, 110), test::rect(1e20f, 10, 2e20f, 110)};
+    const std::vector<Ring> rings{test::rectCorners(10, 10, 110, 110), test::rectCorners(1e20f, 10, 2e20f, 110)};
     EXPECT_TRUE(joinOutlines(rings).empty());
     const SliceGeom g = joined(rings);
     EXPECT_TRUE(g.units().empty());
@@ -180,7 +180,7 @@ TEST(JoinBorders, DenseLayoutsStayWithinTheJoinBudget) {
     for (int row = 0; row < 32; ++row)
         for (int col = 0; col < 32; ++col) {
             circles.push_back(wavyRing(30.0f * float(col), 30.0f * float(row), 15.0f, 64, 1));
-            quads.push_back(test::rect(20.0f * float(col), 20.0f * float(row), 20.0f * float(col + 1), 20.0f * float(row + 1)));
+            quads.push_back(test::rectCorners(20.0f * float(col), 20.0f * float(row), 20.0f * float(col + 1), 20.0f * float(row + 1)));
         }
     EXPECT_TRUE(joinWithinBudget(circles));
     EXPECT_FALSE(joinOutlines(circles).empty());

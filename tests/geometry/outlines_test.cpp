@@ -22,7 +22,7 @@ SliceSet namedSet() {
     for (int i = 0; i < 7; ++i) {
         const float x = float(10 + 100 * i);
         set.slices.push_back(
-            test::sliceFromRender(test::rect(x, 10, x + 50, 60), names[i], screens[i], enabled[i]));
+            test::sliceFromRender(test::rectCorners(x, 10, x + 50, 60), names[i], screens[i], enabled[i]));
     }
     return set;
 }
@@ -60,7 +60,7 @@ TEST(SelectSlices, FiltersScreensAndOrdinals) {
 TEST(SelectSlices, FromThreeOfFivePassingSlices) {
     SliceSet set;
     for (int i = 0; i < 5; ++i)
-        set.slices.push_back(test::sliceFromRender(test::rect(10.0f + 60 * i, 10, 60.0f + 60 * i, 60)));
+        set.slices.push_back(test::sliceFromRender(test::rectCorners(10.0f + 60 * i, 10, 60.0f + 60 * i, 60)));
     EXPECT_EQ(selectSlices(set, 0, 3, 0, ""), (std::vector<size_t>{2, 3, 4}));
 }
 
@@ -89,12 +89,12 @@ TEST(Outlines, SlicesReachRenderPxFlippedAndScaled) {
 TEST(Outlines, FallBackToTheFullFrame) {
     const Ring full = fullFrameOutline(kW, kH);
     SliceSet tiny; // one outline below 1 px² and one with two points
-    tiny.slices.push_back(test::sliceFromRender(test::rect(5, 5, 5.5f, 6.5f)));
+    tiny.slices.push_back(test::sliceFromRender(test::rectCorners(5, 5, 5.5f, 6.5f)));
     Slice two;
     two.points = {0, 0, 100, 100};
     tiny.slices.push_back(two);
     const SliceSet empty;
-    SliceSet disabled = test::setOf({test::rect(10, 10, 100, 100)});
+    SliceSet disabled = test::setOf({test::rectCorners(10, 10, 100, 100)});
     disabled.slices[0].enabled = false;
 
     struct Case {
@@ -120,7 +120,7 @@ TEST(Outlines, StopsAt1024Outlines) {
     SliceSet set;
     for (int i = 0; i < 1100; ++i) {
         const float x = float(i % 40) * 20, y = float(i / 40) * 20;
-        set.slices.push_back(test::sliceFromRender(test::rect(x, y, x + 10, y + 10)));
+        set.slices.push_back(test::sliceFromRender(test::rectCorners(x, y, x + 10, y + 10)));
     }
     EXPECT_EQ(collectOutlines(test::request(), &set).size(), 1024u);
 }
@@ -200,12 +200,12 @@ TEST(CleanRing, DropsRepeatsAndNearRepeats) {
 }
 
 TEST(RingArea, SignFollowsOrientation) {
-    const Ring ccw = test::rect(0, 0, 100, 30);
+    const Ring ccw = test::rectCorners(0, 0, 100, 30);
     const Ring cw(ccw.rbegin(), ccw.rend());
     EXPECT_DOUBLE_EQ(ringArea(ccw), 3000.0);
     EXPECT_DOUBLE_EQ(ringArea(cw), -3000.0);
     // Far from the origin float products would lose the small area; double does not.
-    const Ring far = test::rect(1.0e6f, 1.0e6f, 1.0e6f + 1, 1.0e6f + 2);
+    const Ring far = test::rectCorners(1.0e6f, 1.0e6f, 1.0e6f + 1, 1.0e6f + 2);
     EXPECT_DOUBLE_EQ(ringArea(far), 2.0);
     EXPECT_EQ(ringArea(Ring{{0, 0}, {1, 1}}), 0.0);
 }

@@ -201,7 +201,7 @@ Layout makeLayout(int index, Random& rnd) {
         l.kind = "rectangles";
         for (int k = 0, n = 1 + rnd.below(5); k < n; ++k) {
             const float x = rnd.uniform(20, w - 200), y = rnd.uniform(20, h - 200);
-            l.rings.push_back(test::rect(x, y, x + rnd.uniform(4, 180), y + rnd.uniform(4, 180)));
+            l.rings.push_back(test::rectCorners(x, y, x + rnd.uniform(4, 180), y + rnd.uniform(4, 180)));
         }
         break;
     }
@@ -225,9 +225,9 @@ Layout makeLayout(int index, Random& rnd) {
         l.kind = "joined group with a hole";
         const float x = rnd.uniform(50, 300), y = rnd.uniform(50, 250);
         const float bw = rnd.uniform(200, 500), bh = rnd.uniform(150, 400), t = rnd.uniform(6, 60);
-        l.rings = {test::rect(x, y, x + bw, y + t), test::rect(x + bw - t, y, x + bw, y + bh),
-                   test::rect(x, y + bh - t, x + bw, y + bh), test::rect(x, y, x + t, y + bh)};
-        if (rnd.below(2)) l.rings.push_back(test::rect(x + bw / 3, y + bh / 3, x + bw / 2, y + bh / 2));
+        l.rings = {test::rectCorners(x, y, x + bw, y + t), test::rectCorners(x + bw - t, y, x + bw, y + bh),
+                   test::rectCorners(x, y + bh - t, x + bw, y + bh), test::rectCorners(x, y, x + t, y + bh)};
+        if (rnd.below(2)) l.rings.push_back(test::rectCorners(x + bw / 3, y + bh / 3, x + bw / 2, y + bh / 2));
         l.request.joinMode = 2;
         break;
     }
@@ -241,7 +241,7 @@ Layout makeLayout(int index, Random& rnd) {
     default: {
         l.kind = "rounded rectangles and polygons";
         const float x = rnd.uniform(40, 500), y = rnd.uniform(40, 400);
-        l.rings.push_back(test::rect(x, y, x + rnd.uniform(30, 300), y + rnd.uniform(30, 300)));
+        l.rings.push_back(test::rectCorners(x, y, x + rnd.uniform(30, 300), y + rnd.uniform(30, 300)));
         l.rings.push_back(rotated(test::regularPolygon(700, 500, rnd.uniform(20, 150), 3 + rnd.below(6)), 700, 500,
                                   rnd.uniform(0, 6.28f)));
         break;

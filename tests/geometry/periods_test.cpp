@@ -25,7 +25,7 @@ SliceGeom build(const std::vector<Ring>& rings, float radius, float period, int 
 }
 
 TEST(PatternPeriods, RectangleHundredByThirty) {
-    const SliceGeom g = build({test::rect(100, 100, 200, 130)}, 0, 40);
+    const SliceGeom g = build({test::rectCorners(100, 100, 200, 130)}, 0, 40);
     ASSERT_EQ(g.primitives().size(), 4u);
     const float starts[] = {0, 3, 4, 7};
     const float counts[] = {3, 1, 3, 1};
@@ -38,7 +38,7 @@ TEST(PatternPeriods, RectangleHundredByThirty) {
 
 TEST(PatternPeriods, ShortSidesCarryNone) {
     // 19 px sides with P = 40 round to 0 periods; a ring of only such sides still has N = 1.
-    const SliceGeom g = build({test::rect(100, 100, 119, 200), test::rect(300, 100, 319, 119)}, 0, 40);
+    const SliceGeom g = build({test::rectCorners(100, 100, 119, 200), test::rectCorners(300, 100, 319, 119)}, 0, 40);
     ASSERT_EQ(g.primitives().size(), 8u);
     EXPECT_EQ(g.counts()[0], 0.0f);
     EXPECT_NEAR(g.counts()[1], 3.0f, 1e-5); // 100 / 40 = 2.5 goes up
@@ -49,7 +49,7 @@ TEST(PatternPeriods, ShortSidesCarryNone) {
 }
 
 TEST(PatternPeriods, PeriodFloorAndRebuildWithoutTouchingPrimitives) {
-    SliceGeom g = build({test::rect(100, 100, 200, 130)}, 10, 40);
+    SliceGeom g = build({test::rectCorners(100, 100, 200, 130)}, 10, 40);
     const std::vector<Primitive> before = g.primitives();
     struct Case {
         float period;
@@ -342,7 +342,7 @@ namespace fx {
 namespace {
 
 TEST(EdgeTable, PacksSixteenTexelsPerPrimitive) {
-    const SliceGeom g = build({test::rect(100, 100, 200, 130)}, 0, 40);
+    const SliceGeom g = build({test::rectCorners(100, 100, 200, 130)}, 0, 40);
     ASSERT_EQ(g.edgeTableRows(), 1u);
     ASSERT_EQ(g.edgeTableData().size(), 256u * 4u);
     const float* t = g.edgeTableData().data() + 16 * 4 * 1; // primitive 1: the right side
@@ -360,7 +360,7 @@ TEST(EdgeTable, PacksSixteenTexelsPerPrimitive) {
     EXPECT_EQ(g.edgeTableData()[4 * 16 * 4], 0.0f) << "beyond the last primitive";
 
     // An arc half carries its radius in texel 4.
-    const SliceGeom round = build({test::rect(100, 100, 200, 130)}, 10, 40);
+    const SliceGeom round = build({test::rectCorners(100, 100, 200, 130)}, 10, 40);
     EXPECT_NEAR(round.edgeTableData()[4 * 4 + 2], 10, 1e-4);
 }
 
@@ -371,7 +371,7 @@ TEST(EdgeTable, RowsInUse) {
         size_t primitives, rows;
     };
     std::vector<Ring> five;
-    for (int i = 0; i < 5; ++i) five.push_back(test::rect(10.0f + 100 * i, 10, 60.0f + 100 * i, 60));
+    for (int i = 0; i < 5; ++i) five.push_back(test::rectCorners(10.0f + 100 * i, 10, 60.0f + 100 * i, 60));
     std::vector<Ring> four(five.begin(), five.begin() + 4);
     const Case cases[] = {
         {"16 primitives fill one row", four, 16, 1},

@@ -24,7 +24,7 @@ SliceGeom build(const std::vector<Ring>& rings, float radius, int joinMode = 0) 
 }
 
 TEST(Primitives, SquareWithoutRadius) {
-    const SliceGeom g = build({test::rect(100, 100, 200, 200)}, 0);
+    const SliceGeom g = build({test::rectCorners(100, 100, 200, 200)}, 0);
     ASSERT_EQ(g.primitives().size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
         const Primitive& p = g.primitives()[i];
@@ -50,7 +50,7 @@ TEST(Primitives, SquareWithoutRadius) {
 }
 
 TEST(Primitives, SquareWithRadiusTen) {
-    const SliceGeom g = build({test::rect(100, 100, 200, 200)}, 10);
+    const SliceGeom g = build({test::rectCorners(100, 100, 200, 200)}, 10);
     const auto& prims = g.primitives();
     ASSERT_EQ(prims.size(), 12u);
     const float arcHalf = 10 * kPi / 4;
@@ -84,7 +84,7 @@ TEST(Primitives, SquareWithRadiusTen) {
 }
 
 TEST(Primitives, SquareWithRadiusEighty) {
-    const SliceGeom g = build({test::rect(100, 100, 200, 200)}, 80);
+    const SliceGeom g = build({test::rectCorners(100, 100, 200, 200)}, 80);
     const auto& prims = g.primitives();
     ASSERT_EQ(prims.size(), 8u);
     for (size_t i = 0; i < 8; ++i) {
@@ -154,8 +154,8 @@ TEST(Primitives, LShapeConcaveCorner) {
 
 TEST(Primitives, HoleRingsRunClockwiseWithTheirOwnRing) {
     // A frame of four bars joined: ring 0 counter-clockwise, the hole clockwise.
-    const std::vector<Ring> bars{test::rect(100, 100, 400, 150), test::rect(100, 350, 400, 400),
-                                 test::rect(100, 150, 150, 350), test::rect(350, 150, 400, 350)};
+    const std::vector<Ring> bars{test::rectCorners(100, 100, 400, 150), test::rectCorners(100, 350, 400, 400),
+                                 test::rectCorners(100, 150, 150, 350), test::rectCorners(350, 150, 400, 350)};
     const SliceGeom g = build(bars, 0, 2);
     ASSERT_EQ(g.units().size(), 1u);
     ASSERT_EQ(g.units()[0].rings.size(), 2u);
@@ -178,7 +178,7 @@ TEST(Primitives, HoleRingsRunClockwiseWithTheirOwnRing) {
 }
 
 TEST(Primitives, UnitBoundsGrowByBulge) {
-    const SliceGeom g = build({test::rect(100, 100, 200, 200), test::rect(300, 100, 400, 150)}, 10);
+    const SliceGeom g = build({test::rectCorners(100, 100, 200, 200), test::rectCorners(300, 100, 400, 150)}, 10);
     ASSERT_EQ(g.unitBounds().size(), 2u);
     const float bulge = 10 * (1 - std::cos(kPi / 8));
     const UnitBounds& b = g.unitBounds()[1];
@@ -202,13 +202,13 @@ TEST(FitCorners, TooFlatAndTooTightCornersStaySharp) {
         size_t arcs;
     };
     const Case cases[] = {
-        {"radius at or below 0.05 px", test::rect(0, 0, 100, 100), 0.05f, 0},
-        {"arc tighter than 0.5 px", test::rect(0, 0, 0.8f, 100), 400, 0},
+        {"radius at or below 0.05 px", test::rectCorners(0, 0, 100, 100), 0.05f, 0},
+        {"arc tighter than 0.5 px", test::rectCorners(0, 0, 0.8f, 100), 400, 0},
         {"a flat vertex (turn 0.02 rad) gets no arc",
          {{0, 0}, {100, 0}, {200, 2}, {200, 100}, {0, 100}},
          10,
          8},
-        {"NaN radius", test::rect(0, 0, 100, 100), std::nanf(""), 0},
+        {"NaN radius", test::rectCorners(0, 0, 100, 100), std::nanf(""), 0},
         {"fewer than three points", {{0, 0}, {1, 1}}, 10, 0},
     };
     for (const Case& c : cases) {

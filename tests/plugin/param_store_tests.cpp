@@ -55,6 +55,10 @@ protected:
             ffgl::dispatch(ffgl::kGetParameterDisplay, ffgl::fromU32(index), inst.get()).p);
     }
     float row(int32_t r) const { return inst->value(r); }
+    // Host index of a row (of a Color row's `element`), of "Audio FFT", and the first past the last.
+    uint32_t at(int32_t r, int32_t element = 0) const { return uint32_t(inst->hostIndexOf(r) + element); }
+    uint32_t audio() const { return uint32_t(inst->audioParam()); }
+    uint32_t pastEnd() const { return uint32_t(inst->params().hostCount()); }
 
     std::unique_ptr<fx::Trellan> inst;
 };
@@ -62,7 +66,6 @@ protected:
 struct FloatCase {
     const char* what;
     bool realUnits;
-    uint32_t index;
     int32_t row;
     float sent;
     float stored;
@@ -70,136 +73,136 @@ struct FloatCase {
 
 TEST_F(ParamStores, FloatIntegerOptionBooleanConversions) {
     const FloatCase cases[] = {
-        {"Size 0.5 normalised", false, 20, fx::kSize, 0.5f, 100.5f},
-        {"Size below 0 normalised", false, 20, fx::kSize, -3.0f, 1.0f},
-        {"Size above 1 normalised", false, 20, fx::kSize, 7.0f, 200.0f},
-        {"Grid Columns 0.5 normalised rounds", false, 5, fx::kGridColumns, 0.5f, 33.0f},
-        {"Size 0.5 real is raised to min", true, 20, fx::kSize, 0.5f, 1.0f},
-        {"Size 150 real", true, 20, fx::kSize, 150.0f, 150.0f},
-        {"Speed -20 real clamps", true, 27, fx::kSpeed, -20.0f, -12.0f},
-        {"Slice From 2.5 rounds half up", true, 2, fx::kSliceFrom, 2.5f, 3.0f},
-        {"Slice From 2.49 rounds down", true, 2, fx::kSliceFrom, 2.49f, 2.0f},
-        {"Style 29.7 rounds", false, 10, fx::kStyle, 29.7f, 30.0f},
-        {"Style -1 is 0", false, 10, fx::kStyle, -1.0f, 0.0f},
-        {"Option has no upper limit", true, 10, fx::kStyle, 100.0f, 100.0f},
-        {"Boolean 0.5 is off", false, 43, fx::kJoinBorders, 0.5f, 0.0f},
-        {"Boolean 0.51 is on", false, 43, fx::kJoinBorders, 0.51f, 1.0f},
+        {"Size 0.5 normalised", false, fx::kSize, 0.5f, 100.5f},
+        {"Size below 0 normalised", false, fx::kSize, -3.0f, 1.0f},
+        {"Size above 1 normalised", false, fx::kSize, 7.0f, 200.0f},
+        {"Grid Columns 0.5 normalised rounds", false, fx::kGridColumns, 0.5f, 33.0f},
+        {"Size 0.5 real is raised to min", true, fx::kSize, 0.5f, 1.0f},
+        {"Size 150 real", true, fx::kSize, 150.0f, 150.0f},
+        {"Speed -20 real clamps", true, fx::kSpeed, -20.0f, -12.0f},
+        {"Slice From 2.5 rounds half up", true, fx::kSliceFrom, 2.5f, 3.0f},
+        {"Slice From 2.49 rounds down", true, fx::kSliceFrom, 2.49f, 2.0f},
+        {"Style 29.7 rounds", false, fx::kStyle, 29.7f, 30.0f},
+        {"Style -1 is 0", false, fx::kStyle, -1.0f, 0.0f},
+        {"Option has no upper limit", true, fx::kStyle, 100.0f, 100.0f},
+        {"Boolean 0.5 is off", false, fx::kJoinBorders, 0.5f, 0.0f},
+        {"Boolean 0.51 is on", false, fx::kJoinBorders, 0.51f, 1.0f},
     };
     for (const FloatCase& c : cases) {
         SCOPED_TRACE(c.what);
         ffgl::resetHostUsesRangesForTests();
         if (c.realUnits) useRealUnits();
-        EXPECT_EQ(setF(c.index, c.sent), ffgl::kSuccess);
+        EXPECT_EQ(setF(at(c.row), c.sent), ffgl::kSuccess);
         EXPECT_FLOAT_EQ(row(c.row), c.stored);
     }
 }
 
 TEST_F(ParamStores, GetAnswersInTheHostsUnits) {
-    setF(20, 0.5f);
-    EXPECT_FLOAT_EQ(getF(20), 0.5f) << "100.5 of 1..200 read back normalised";
-    setF(5, 0.5f);
-    EXPECT_NEAR(getF(5), 32.0f / 63.0f, 1e-6f) << "33 of 1..64";
+    setF(at(fx::kSize), 0.5f);
+    EXPECT_FLOAT_EQ(getF(at(fx::kSize)), 0.5f) << "100.5 of 1..200 read back normalised";
+    setF(at(fx::kGridColumns), 0.5f);
+    EXPECT_NEAR(getF(at(fx::kGridColumns)), 32.0f / 63.0f, 1e-6f) << "33 of 1..64";
     useRealUnits();
-    EXPECT_FLOAT_EQ(getF(20), 100.5f);
-    EXPECT_FLOAT_EQ(getF(10), 0.0f) << "options answer their index";
+    EXPECT_FLOAT_EQ(getF(at(fx::kSize)), 100.5f);
+    EXPECT_FLOAT_EQ(getF(at(fx::kStyle)), 0.0f) << "options answer their index";
 }
 
 TEST_F(ParamStores, NonFiniteValuesAreRefusedAndTheOldValueKept) {
     useRealUnits();
-    ASSERT_EQ(setF(20, 42.0f), ffgl::kSuccess);
+    ASSERT_EQ(setF(at(fx::kSize), 42.0f), ffgl::kSuccess);
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                       -std::numeric_limits<float>::infinity()}) {
-        EXPECT_EQ(setF(20, bad), ffgl::kFail);
-        EXPECT_EQ(setF(12, bad), ffgl::kFail);
-        EXPECT_EQ(setF(10, bad), ffgl::kFail);
+        EXPECT_EQ(setF(at(fx::kSize), bad), ffgl::kFail);
+        EXPECT_EQ(setF(at(fx::kColorA), bad), ffgl::kFail);
+        EXPECT_EQ(setF(at(fx::kStyle), bad), ffgl::kFail);
     }
     EXPECT_FLOAT_EQ(row(fx::kSize), 42.0f);
     EXPECT_NEAR(inst->colorHSVA(fx::kColorA).h, 0.51699f, 1e-5f);
 }
 
 TEST_F(ParamStores, EventsCountRisingEdges) {
-    for (float v : {0.0f, 1.0f, 1.0f, 0.0f, 1.0f}) setF(9, v);
+    for (float v : {0.0f, 1.0f, 1.0f, 0.0f, 1.0f}) setF(at(fx::kReloadSlices), v);
     EXPECT_TRUE(inst->takeEvent(fx::kReloadSlices)) << "two edges read as one";
     EXPECT_FALSE(inst->takeEvent(fx::kReloadSlices));
-    setF(9, 0.0f);
-    setF(9, 0.7f);
-    setF(9, 0.9f);
+    setF(at(fx::kReloadSlices), 0.0f);
+    setF(at(fx::kReloadSlices), 0.7f);
+    setF(at(fx::kReloadSlices), 0.9f);
     EXPECT_TRUE(inst->takeEvent(fx::kReloadSlices)) << "0.7 then 0.9 is one edge";
     EXPECT_FALSE(inst->takeEvent(fx::kReloadSlices));
     EXPECT_FLOAT_EQ(row(fx::kReloadSlices), 0.9f) << "raw level kept";
 }
 
 TEST_F(ParamStores, ColorsAreFourClampedHostParameters) {
-    EXPECT_EQ(setF(13, 1.7f), ffgl::kSuccess);
+    EXPECT_EQ(setF(at(fx::kColorA, 1), 1.7f), ffgl::kSuccess);
     EXPECT_FLOAT_EQ(inst->colorHSVA(fx::kColorA).s, 1.0f);
-    EXPECT_EQ(display(13), "1.00");
-    EXPECT_EQ(setF(18, -0.2f), ffgl::kSuccess);
+    EXPECT_EQ(display(at(fx::kColorA, 1)), "1.00");
+    EXPECT_EQ(setF(at(fx::kColorB, 2), -0.2f), ffgl::kSuccess);
     EXPECT_FLOAT_EQ(inst->colorHSVA(fx::kColorB).v, 0.0f);
     EXPECT_FLOAT_EQ(inst->colorHSVA(fx::kColorB).a, 1.0f);
     useRealUnits();
-    setF(16, 0.25f);
-    EXPECT_FLOAT_EQ(getF(16), 0.25f) << "colours are 0..1 in either unit mode";
+    setF(at(fx::kColorB), 0.25f);
+    EXPECT_FLOAT_EQ(getF(at(fx::kColorB)), 0.25f) << "colours are 0..1 in either unit mode";
 }
 
 TEST_F(ParamStores, TextsAndFiles) {
-    EXPECT_EQ(setT(8, "C:\\Users\\vj\\Documents\\stage.xml"), ffgl::kSuccess);
-    EXPECT_EQ(getT(8), "C:\\Users\\vj\\Documents\\stage.xml");
-    EXPECT_EQ(display(8), "C:\\Users\\vj\\Documents\\stage.xml");
+    EXPECT_EQ(setT(at(fx::kPresetFile), "C:\\Users\\vj\\Documents\\stage.xml"), ffgl::kSuccess);
+    EXPECT_EQ(getT(at(fx::kPresetFile)), "C:\\Users\\vj\\Documents\\stage.xml");
+    EXPECT_EQ(display(at(fx::kPresetFile)), "C:\\Users\\vj\\Documents\\stage.xml");
     EXPECT_EQ(inst->readText(fx::kPresetFile), "C:\\Users\\vj\\Documents\\stage.xml");
 
-    EXPECT_EQ(setT(4, nullptr), ffgl::kSuccess) << "null is the empty text";
-    EXPECT_EQ(getT(4), "");
+    EXPECT_EQ(setT(at(fx::kNameFilter), nullptr), ffgl::kSuccess) << "null is the empty text";
+    EXPECT_EQ(getT(at(fx::kNameFilter)), "");
 
     std::string huge(100000, 'x');
     huge[5000] = 'y';
-    EXPECT_EQ(setT(4, huge.c_str()), ffgl::kSuccess);
+    EXPECT_EQ(setT(at(fx::kNameFilter), huge.c_str()), ffgl::kSuccess);
     EXPECT_EQ(inst->readText(fx::kNameFilter), std::string(4096, 'x'));
 
     // The dispatcher routes text parameters as strings, so a float reaches them only directly.
-    EXPECT_EQ(inst->SetFloatParameter(4, 1.0f), ffgl::kFail) << "float on Name Filter";
-    EXPECT_EQ(inst->SetFloatParameter(8, 1.0f), ffgl::kFail) << "float on Preset File";
-    EXPECT_EQ(inst->SetTextParameter(47, "x"), ffgl::kFail) << "text on Audio FFT";
-    EXPECT_EQ(inst->SetTextParameter(48, "x"), ffgl::kFail);
+    EXPECT_EQ(inst->SetFloatParameter(at(fx::kNameFilter), 1.0f), ffgl::kFail) << "float on Name Filter";
+    EXPECT_EQ(inst->SetFloatParameter(at(fx::kPresetFile), 1.0f), ffgl::kFail) << "float on Preset File";
+    EXPECT_EQ(inst->SetTextParameter(audio(), "x"), ffgl::kFail) << "text on Audio FFT";
+    EXPECT_EQ(inst->SetTextParameter(pastEnd(), "x"), ffgl::kFail);
 }
 
 TEST_F(ParamStores, DisplayTexts) {
     useRealUnits();
-    EXPECT_EQ(display(20), "10.00") << "Size default";
-    setF(43, 1.0f);
-    EXPECT_EQ(display(43), "1") << "Join Borders on";
-    setF(10, 29.7f);
-    EXPECT_EQ(display(10), "30") << "an option shows its index";
-    setF(10, 3e38f);
-    EXPECT_EQ(display(10), "2147483647") << "huge option index saturates";
-    EXPECT_EQ(display(47), "");
-    EXPECT_EQ(display(48), "");
+    EXPECT_EQ(display(at(fx::kSize)), "10.00") << "Size default";
+    setF(at(fx::kJoinBorders), 1.0f);
+    EXPECT_EQ(display(at(fx::kJoinBorders)), "1") << "Join Borders on";
+    setF(at(fx::kStyle), 29.7f);
+    EXPECT_EQ(display(at(fx::kStyle)), "30") << "an option shows its index";
+    setF(at(fx::kStyle), 3e38f);
+    EXPECT_EQ(display(at(fx::kStyle)), "2147483647") << "huge option index saturates";
+    EXPECT_EQ(display(audio()), "");
+    EXPECT_EQ(display(pastEnd()), "");
 }
 
 TEST_F(ParamStores, AudioBufferTakesElementsOnly) {
-    EXPECT_EQ(setF(47, 0.5f), ffgl::kSuccess) << "accepted and ignored";
-    ffgl::SetElementRecord rec{47, 2047, ffgl::fromFloat(0.25f)};
+    EXPECT_EQ(setF(audio(), 0.5f), ffgl::kSuccess) << "accepted and ignored";
+    ffgl::SetElementRecord rec{audio(), 2047, ffgl::fromFloat(0.25f)};
     EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameterElementValue, ffgl::fromPtr(&rec), inst.get()).u, ffgl::kSuccess);
-    EXPECT_FLOAT_EQ(inst->GetBufferElement(47, 2047), 0.25f);
-    ffgl::ElementRef ref{47, 2047};
+    EXPECT_FLOAT_EQ(inst->GetBufferElement(audio(), 2047), 0.25f);
+    ffgl::ElementRef ref{audio(), 2047};
     EXPECT_FLOAT_EQ(
         ffgl::toFloat(ffgl::dispatch(ffgl::kGetParameterElementValue, ffgl::fromPtr(&ref), inst.get())),
         0.25f);
     const ffgl::SetElementRecord bad[] = {
-        {47, 2048, ffgl::fromFloat(1.0f)},
-        {20, 0, ffgl::fromFloat(1.0f)},
-        {48, 0, ffgl::fromFloat(1.0f)},
-        {47, 3, ffgl::fromFloat(std::numeric_limits<float>::quiet_NaN())},
+        {audio(), 2048, ffgl::fromFloat(1.0f)},
+        {at(fx::kSize), 0, ffgl::fromFloat(1.0f)},
+        {pastEnd(), 0, ffgl::fromFloat(1.0f)},
+        {audio(), 3, ffgl::fromFloat(std::numeric_limits<float>::quiet_NaN())},
     };
     for (const auto& b : bad)
         EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameterElementValue, ffgl::fromPtr(&b), inst.get()).u, ffgl::kFail)
             << b.index << "/" << b.element;
-    EXPECT_FLOAT_EQ(inst->GetBufferElement(47, 3), 0.0f);
+    EXPECT_FLOAT_EQ(inst->GetBufferElement(audio(), 3), 0.0f);
 }
 
 TEST_F(ParamStores, OutOfRangeAndMissingRecords) {
-    EXPECT_EQ(setF(48, 1.0f), ffgl::kFail);
+    EXPECT_EQ(setF(pastEnd(), 1.0f), ffgl::kFail);
     EXPECT_EQ(setF(0xFFFFFFFFu, 1.0f), ffgl::kFail);
-    EXPECT_FLOAT_EQ(getF(48), 0.0f);
+    EXPECT_FLOAT_EQ(getF(pastEnd()), 0.0f);
     EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameter, ffgl::fromPtr(nullptr), inst.get()).u, ffgl::kFail);
     EXPECT_EQ(ffgl::dispatch(ffgl::kSetBeatInfo, ffgl::fromPtr(nullptr), inst.get()).u, ffgl::kFail);
     EXPECT_EQ(ffgl::dispatch(ffgl::kSetTime, ffgl::fromPtr(nullptr), inst.get()).u, ffgl::kFail);
@@ -287,6 +290,35 @@ TEST(ParamStoreByRow, NamesValuesAndConversions) {
     EXPECT_STREQ(store.hostText(uint32_t(store.hostIndexOf(fx::kNameFilter))), "Left");
     ASSERT_TRUE(store.setValue(fx::kSize, 10.0f));
     EXPECT_STREQ(store.display(uint32_t(store.hostIndexOf(fx::kSize))), "10.00");
+}
+
+// Tools give colours as 0xRRGGBB: they must reach the effect as the table's
+// defaults do, opaque, with bits above the 24 ignored.
+TEST(ParamStoreByRow, ColoursFromRgb) {
+    const fx::ParamStore store(fx::paramDefs, fx::kParamCount, false);
+    for (int32_t row : {fx::kColorA, fx::kColorB}) {
+        const fx::ColorHsva want = store.color(row), got = fx::ParamStore::colorOfRgb(fx::paramDefs[row].defaultColor);
+        EXPECT_EQ(got.h, want.h) << fx::paramDefs[row].name;
+        EXPECT_EQ(got.s, want.s);
+        EXPECT_EQ(got.v, want.v);
+        EXPECT_EQ(got.a, want.a);
+    }
+    struct Case {
+        uint32_t rgb;
+        fx::ColorHsva hsva;
+    };
+    const Case cases[] = {{0xFF0000, {0.0f, 1.0f, 1.0f, 1.0f}},
+                          {0x0000FF, {2.0f / 3.0f, 1.0f, 1.0f, 1.0f}},
+                          {0x000000, {0.0f, 0.0f, 0.0f, 1.0f}},
+                          {0x808080, {0.0f, 0.0f, 128.0f / 255.0f, 1.0f}},
+                          {0xAB00FF00, {1.0f / 3.0f, 1.0f, 1.0f, 1.0f}}};
+    for (const Case& c : cases) {
+        const fx::ColorHsva got = fx::ParamStore::colorOfRgb(c.rgb);
+        EXPECT_NEAR(got.h, c.hsva.h, 1e-6f) << std::hex << c.rgb;
+        EXPECT_NEAR(got.s, c.hsva.s, 1e-6f) << std::hex << c.rgb;
+        EXPECT_NEAR(got.v, c.hsva.v, 1e-6f) << std::hex << c.rgb;
+        EXPECT_EQ(got.a, 1.0f) << std::hex << c.rgb;
+    }
 }
 
 TEST(ParamTable, RoundAwayGivesWholeNumbersOfStoredValues) {

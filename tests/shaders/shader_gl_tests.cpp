@@ -7,6 +7,7 @@
 #include "shaders/shader_sources.h"
 #include "shaders/style_table.h"
 #include "../render/gl_test_support.h"
+#include "tests/support/shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,7 @@ TEST_F(ShaderPrograms, UpscaleIsExactAtOneToOneAndKeepsColourPremultiplied) {
 
 // --- ownership ----------------------------------------------------------------------------------
 
-const std::vector<Point> kRectangle = {{20, 15}, {80, 15}, {80, 55}, {20, 55}};
+const std::vector<Point> kRectangle = fx::test::rectCorners<Point>(20, 15, 80, 55);
 const std::vector<Point> kLShape = {{20, 15}, {80, 15}, {80, 35}, {50, 35}, {50, 55}, {20, 55}};
 const std::vector<Point> kSkewed = {
     {14.25f, 12.5f}, {86.5f, 20.75f}, {71.0f, 58.0f}, {40.5f, 41.25f}, {22.0f, 60.5f}};

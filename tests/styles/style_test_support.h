@@ -8,6 +8,7 @@
 #include "plugin/fx_plugin.h"
 #include "plugin/trellan.h"
 #include "slices/slice_source.h"
+#include "tests/support/shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,9 @@ extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance
 namespace fx::styletest {
 
 namespace fs = std::filesystem;
-using Points = std::vector<std::pair<float, float>>;
+using Points = Ring;
+using test::rectXYWH;
+using test::star;
 
 // A layout in the host's file format; points in composition px, y down.
 inline std::string layoutXml(const std::vector<Points>& slices, int compW, int compH) {
@@ -51,20 +54,6 @@ inline std::string layoutXml(const std::vector<Points>& slices, int compW, int c
     }
     x << "</layers></Screen>\n</screens>\n</ScreenSetup>\n</XmlState>\n";
     return x.str();
-}
-
-inline Points rect(float x, float y, float w, float h) {
-    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-}
-
-// A star of `tips` points around (cx, cy): outer radius r0, inner radius r1.
-inline Points star(float cx, float cy, float r0, float r1, int tips) {
-    Points p;
-    for (int i = 0; i < 2 * tips; ++i) {
-        const float r = i % 2 ? r1 : r0, a = 3.14159265f * static_cast<float>(i) / static_cast<float>(tips);
-        p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-    }
-    return p;
 }
 
 inline bool drawn(const uint8_t* px) {

@@ -25,7 +25,7 @@ class Styles : public StyleFixture {};
 // Stripes fill the corner triangles of the top-left and bottom-right quadrants
 // (y up: x and y of opposite signs) and nothing of the other two.
 TEST_F(Styles, HazardCornersStripeOnlyTwoOppositeQuadrants) {
-    const Points slice = rect(40, 30, 240, 140); // centre (160, 100)
+    const Points slice = rectXYWH(40, 30, 240, 140); // centre (160, 100)
     make({slice}, 320, 200);
     set("Style", 4);
     set("Frame Only", 1);
@@ -54,7 +54,7 @@ TEST_F(Styles, FireAndIceSplitsTheSliceByHue) {
         float style;
         bool rightIsCold;
     };
-    const Points slice = rect(30, 30, 300, 140); // centre x 180, half width 150
+    const Points slice = rectXYWH(30, 30, 300, 140); // centre x 180, half width 150
     for (const Case c : {Case{1, false}, Case{22, true}}) {
         SCOPED_TRACE(c.style);
         make({slice}, 360, 200);
@@ -100,7 +100,7 @@ TEST_F(Styles, PixelBlocksColourSources) {
         {"Colors A+B (red, blue)", 2, {{255, 0, 0}, {0, 0, 255}, {128, 0, 128}}, 3},
         {"White", 9, {{255, 255, 255}}, 1},
     };
-    const Points slice = rect(20, 20, 280, 160);
+    const Points slice = rectXYWH(20, 20, 280, 160);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         make({slice}, 320, 200);
@@ -142,7 +142,7 @@ TEST_F(Styles, PixelBlocksColourSources) {
 // size, plus the cracks' wiggle. The new cycle's pixels are those not drawn
 // just before the cycle began.
 TEST_F(Styles, ShatteredGlassGrowsFromTheImpactDot) {
-    const Points slice = rect(20, 20, 320, 200); // centre (180, 120), half sizes 160, 100
+    const Points slice = rectXYWH(20, 20, 320, 200); // centre (180, 120), half sizes 160, 100
     make({slice}, 360, 240);
     set("Style", 14);
     set("Frame Only", 1);
@@ -184,7 +184,7 @@ TEST_F(Styles, ShatteredGlassGrowsFromTheImpactDot) {
 // cycle's start (the old cracks no longer vanish in one frame), while they
 // fade and when they are gone. The spreading of the new cracks is what moves.
 TEST_F(Styles, ShatteredGlassCrossfadesItsCycles) {
-    const Points slice = rect(20, 20, 320, 200);
+    const Points slice = rectXYWH(20, 20, 320, 200);
     make({slice}, 360, 240);
     set("Style", 14);
     set("Frame Only", 1);
@@ -218,7 +218,7 @@ TEST_F(Styles, ElectricBlueBoltsStayInsideTheSlice) {
     const Case cases[] = {{"effect height 400", 400, 0, 0},
                           {"effect height 1500", 1500, 0, 0},
                           {"audio react 2, loud", 400, 2, 0.5f}};
-    const std::vector<Points> slices = {rect(40, 40, 420, 200), rect(40, 280, 420, 30)};
+    const std::vector<Points> slices = {rectXYWH(40, 40, 420, 200), rectXYWH(40, 280, 420, 30)};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         make(slices, 500, 340);
@@ -254,14 +254,14 @@ TEST_F(Styles, CornerMarkersOnlyAtConvexCorners) {
         const char* what;
         Points slice;
         float cornerRadius;
-        std::vector<std::pair<float, float>> convex, concave;
+        Points convex, concave;
     };
     const Case cases[] = {
-        {"rectangle", rect(30, 30, 260, 180), 0, {{30, 30}, {290, 30}, {290, 210}, {30, 210}}, {}},
+        {"rectangle", rectXYWH(30, 30, 260, 180), 0, {{30, 30}, {290, 30}, {290, 210}, {30, 210}}, {}},
         {"L shape", kEll, 0, {{20, 20}, {300, 20}, {300, 120}, {160, 220}, {20, 220}}, {{160, 120}}},
         // Measured from the arcs' midpoints, 30 (1 - 1/sqrt 2) px inside the corners.
         {"rounded rectangle",
-         rect(30, 30, 260, 180),
+         rectXYWH(30, 30, 260, 180),
          30,
          {{38.8f, 38.8f}, {281.2f, 38.8f}, {281.2f, 201.2f}, {38.8f, 201.2f}},
          {}},
@@ -282,15 +282,15 @@ TEST_F(Styles, CornerMarkersOnlyAtConvexCorners) {
                     if (px[3] >= 200 && std::max({px[0], px[1], px[2]}) <= 20)
                         black.push_back({x + 0.5f, y + 0.5f});
                 }
-            auto near = [&](std::pair<float, float> v, float r) {
+            auto near = [&](Vec2 v, float r) {
                 return std::count_if(black.begin(), black.end(), [&](auto b) {
-                    return std::hypot(b.first - v.first, b.second - v.second) < r;
+                    return std::hypot(b.first - v.x, b.second - v.y) < r;
                 });
             };
             size_t atConvex = 0;
             for (auto v : c.convex) {
                 const auto n = near(v, 60);
-                EXPECT_GE(n, 5) << "marker at " << v.first << "," << v.second;
+                EXPECT_GE(n, 5) << "marker at " << v.x << "," << v.y;
                 atConvex += static_cast<size_t>(n);
             }
             for (auto v : c.concave) EXPECT_EQ(near(v, 55), 0) << "no marker in the concave corner";
@@ -323,7 +323,7 @@ TEST_F(Styles, NeonOctagonLeavesNoGapsInSharpTips) {
 
 // Two slices far apart, so no two units' bands meet: a rectangle and a star
 // with concave corners. Glow Size 4 keeps the outer reaches small.
-const Points kRect = rect(20, 20, 150, 110);
+const Points kRect = rectXYWH(20, 20, 150, 110);
 const Points kStar = star(300, 140, 80, 35, 5);
 
 // Every style's band geometry (its reach, its period, whether it fills the

@@ -53,7 +53,7 @@ protected:
 // Slice-filling patterns are cut at the slice edge; with the glow off, nothing
 // but the frame line's anti-aliasing may show outside it.
 TEST_F(Styles15To29, SliceFillersDrawNothingOutsideTheSlice) {
-    const Points slice = rect(40, 30, 240, 140);
+    const Points slice = rectXYWH(40, 30, 240, 140);
     for (int s : kSliceFillers) {
         SCOPED_TRACE(stylePresets[s].name);
         make({slice}, 320, 200);
@@ -76,7 +76,7 @@ TEST_F(Styles15To29, SliceFillersDrawNothingOutsideTheSlice) {
 // "Center Clear" leaves an oval in the middle free, except in the two styles
 // whose centre is the point of the picture.
 TEST_F(Styles15To29, CenterClearLeavesTheOvalFreeExceptBurstRingAndEqBars) {
-    const Points slice = rect(40, 30, 240, 140);
+    const Points slice = rectXYWH(40, 30, 240, 140);
     const float cx = 160, cy = 100, hx = 120, hy = 70;
     // Pixels whose oval radius is below 0.7: "Center Clear" 0.9 clears every one
     // of them completely (its soft edge starts at 0.95 x 0.9 - 0.12 = 0.735).
@@ -126,7 +126,7 @@ protected:
     static constexpr int kBars = 14;
 
     void makeBars() {
-        make({rect(kLeft, kTop, kW, kH)}, 320, 200);
+        make({rectXYWH(kLeft, kTop, kW, kH)}, 320, 200);
         bare(kEqBars);
         set("Size", kSize);
         set("Inset", kInset);
@@ -201,7 +201,7 @@ TEST_F(EqBars, WithoutAudioReactNoiseMovesTheBars) {
 // with the outer bars.
 TEST_F(EqBars, AtLeastSixBarsInANarrowSlice) {
     const int left = 100, top = 20, w = 48, h = 160;
-    make({rect(left, top, w, h)}, 320, 200);
+    make({rectXYWH(left, top, w, h)}, 320, 200);
     bare(kEqBars);
     set("Size", 10);
     set("Inset", 0);
@@ -226,7 +226,7 @@ TEST_F(EqBars, AtLeastSixBarsInANarrowSlice) {
 TEST_F(Styles15To29, PortraitSlicesRunTheLongAxisPatternsVertically) {
     // Both slices centred on (160, 160) of a 320 x 320 frame: portrait pixel
     // (x, y) lies where the landscape one (319 - y, x) lies after the turn.
-    const Points landscape = rect(40, 100, 240, 120), portrait = rect(100, 40, 120, 240);
+    const Points landscape = rectXYWH(40, 100, 240, 120), portrait = rectXYWH(100, 40, 120, 240);
     for (int s : {kNeonChevrons, kNeonTriangles}) {
         SCOPED_TRACE(stylePresets[s].name);
         fx::host::Image img[2];
@@ -257,7 +257,7 @@ TEST_F(Styles15To29, PortraitSlicesRunTheLongAxisPatternsVertically) {
 TEST_F(Styles15To29, EqualSquarePanelsLookAlike) {
     std::vector<Points> panels;
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) panels.push_back(rect(100.0f + 120.0f * i, 60.0f + 120.0f * j, 100, 100));
+        for (int j = 0; j < 8; ++j) panels.push_back(rectXYWH(100.0f + 120.0f * i, 60.0f + 120.0f * j, 100, 100));
     const std::string layout = useLayout(panels, 1920, 1080);
     for (int s : {kNeonChevrons, kNeonTriangles}) {
         SCOPED_TRACE(stylePresets[s].name);
@@ -308,19 +308,19 @@ TEST_F(Styles15To29, RibbonsAndDashRowsStayInsideTheSlice) {
     const Case cases[] = {
         {kNeonSwirl,
          {star(120, 130, 100, 42, 5),
-          rect(250, 30, 130, 90),
+          rectXYWH(250, 30, 130, 90),
           {{250, 150}, {380, 150}, {380, 190}, {300, 190}, {300, 240}, {250, 240}}},
          400,
          260,
          {0.5, 1.7},
          0},
         {kLedRainbow,
-         {rect(30, 20, 900, 36), rect(30, 90, 500, 24), rect(600, 90, 24, 110)},
+         {rectXYWH(30, 20, 900, 36), rectXYWH(30, 90, 500, 24), rectXYWH(600, 90, 24, 110)},
          960,
          220,
          {0.3, 1.1},
          0},
-        {kLedRainbow, {rect(30, 60, 600, 30), rect(30, 150, 600, 20)}, 660, 220, {0.3, 1.1}, 50},
+        {kLedRainbow, {rectXYWH(30, 60, 600, 30), rectXYWH(30, 150, 600, 20)}, 660, 220, {0.3, 1.1}, 50},
     };
     for (const Case& c : cases) {
         make(c.slices, c.width, c.height);
@@ -337,14 +337,14 @@ TEST_F(Styles15To29, RibbonsAndDashRowsStayInsideTheSlice) {
 // of a strip, a small star) still carry thin waves: no part of the inside is
 // filled solid, as it is when the waves' phase runs away into noise.
 TEST_F(Styles15To29, NeonSwirlKeepsThinWavesOnShortSides) {
-    const std::vector<Points> slices = {rect(20, 20, 80, 50), rect(140, 20, 140, 90), rect(20, 130, 600, 90),
+    const std::vector<Points> slices = {rectXYWH(20, 20, 80, 50), rectXYWH(140, 20, 140, 90), rectXYWH(20, 130, 600, 90),
                                         star(420, 70, 65, 26, 5)};
     make(slices, 640, 240);
     bare(kNeonSwirl);
     for (double at : {0.5, 1.7}) {
         SCOPED_TRACE(at);
         const fx::host::Image img = frameAt(at);
-        for (const Points& slice : slices) EXPECT_EQ(solidTiles(img, slice, 12, 2.0f), 0) << slice[0].first;
+        for (const Points& slice : slices) EXPECT_EQ(solidTiles(img, slice, 12, 2.0f), 0) << slice[0].x;
     }
 }
 
@@ -354,7 +354,7 @@ TEST_F(Styles15To29, NeonSwirlKeepsThinWavesOnShortSides) {
 // that reaches the arc's middle line from one side goes on across it.
 TEST_F(Styles15To29, NeonSwirlRunsOnAcrossTheRingStart) {
     const float left = 40, top = 30, right = 280, bottom = 170, radius = 60;
-    make({rect(left, top, right - left, bottom - top)}, 320, 200);
+    make({rectXYWH(left, top, right - left, bottom - top)}, 320, 200);
     bare(kNeonSwirl);
     set("Corner Radius", radius);
     set("Effect Height", 30); // ribbons within the corner arcs' reach
@@ -396,7 +396,7 @@ TEST_F(Styles15To29, NeonSwirlRunsOnAcrossTheRingStart) {
 // moved 0.5 of their size inwards, so near the corners stars reach about
 // twice as deep past the star row as in the middle of a side.
 TEST_F(Styles15To29, StarsAtTheEndsOfASideAreLargerAndFurtherIn) {
-    const Points slice = rect(10, 10, 300, 200);
+    const Points slice = rectXYWH(10, 10, 300, 200);
     const float inset = 6, size = 6;
     const float row = inset + 2.4f * size; // depth of the star row
     make({slice}, 320, 220);
@@ -433,8 +433,8 @@ TEST_F(Styles15To29, StarsStayInsideTheSlice) {
         {"stars, default size", {star(110, 120, 100, 42, 5), star(300, 120, 90, 30, 4)}, 10, 6, 1},
         {"stars, large size", {star(110, 120, 100, 42, 5), star(300, 120, 90, 30, 4)}, 16, 0, 1.5f},
         {"a long spike", {{{20, 40}, {380, 120}, {20, 200}}}, 10, 0, 1},
-        {"rectangles, large size", {rect(20, 20, 170, 200), rect(220, 40, 160, 120)}, 22, 0, 1.4f},
-        {"thin bars", {rect(20, 20, 360, 24), rect(40, 70, 16, 160), rect(120, 90, 240, 30)}, 10, 6, 1},
+        {"rectangles, large size", {rectXYWH(20, 20, 170, 200), rectXYWH(220, 40, 160, 120)}, 22, 0, 1.4f},
+        {"thin bars", {rectXYWH(20, 20, 360, 24), rectXYWH(40, 70, 16, 160), rectXYWH(120, 90, 240, 30)}, 10, 6, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -450,7 +450,7 @@ TEST_F(Styles15To29, StarsStayInsideTheSlice) {
 // "Ink Splatter" has no frame line: with a low ink edge the ring where a line
 // would run shows gaps, where a lined style ("Rivets") is closed all round.
 TEST_F(Styles15To29, InkSplatterDrawsNoFrameLine) {
-    const Points slice = rect(30, 30, 260, 140);
+    const Points slice = rectXYWH(30, 30, 260, 140);
     const float inset = 6, size = 12;
     const float lineDepth = inset + 0.6f * std::max(0.16f * size, 0.6f);
     struct Case {

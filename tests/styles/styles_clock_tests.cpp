@@ -31,8 +31,8 @@ class StyleClock : public StyleFixture {};
 // the whole frame but for a sliver, and at 0.002 next to nothing. The glow
 // is on: what lies past a side's end shows with that end.
 TEST_F(StyleClock, RevealReachesTheWholeFrameContinuously) {
-    const std::vector<Points> slices = {rect(20, 20, 160, 110), star(290, 85, 75, 32, 5),
-                                        rect(40, 160, 300, 70)};
+    const std::vector<Points> slices = {rectXYWH(20, 20, 160, 110), star(290, 85, 75, 32, 5),
+                                        rectXYWH(40, 160, 300, 70)};
     for (float radius : {0.0f, 16.0f})
         for (float mode : {0.0f, 1.0f, 2.0f}) {
             SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)) + ", corner radius " +
@@ -74,7 +74,7 @@ TEST_F(StyleClock, FromMiddleRevealsEveryRingByLength) {
         Points slice;
         float radius;
     };
-    const Case cases[] = {{"rectangle", rect(30, 30, 260, 180), 0},
+    const Case cases[] = {{"rectangle", rectXYWH(30, 30, 260, 180), 0},
                           {"polygon circle", circle, 0},
                           {"12-gon of arcs", twelve, 150},
                           {"U with rounded corners", u, 20}};
@@ -107,7 +107,7 @@ TEST_F(StyleClock, FromMiddleRevealsEveryRingByLength) {
 // but where every pattern formula is as good as anywhere). Marching and
 // colour cycling stand still, so only effect time differs.
 TEST_F(StyleClock, EveryStyleRepeatsExactlyOncePerWrapOfEffectTime) {
-    const std::vector<Points> slices = {rect(16, 16, 150, 100), star(250, 70, 60, 26, 5)};
+    const std::vector<Points> slices = {rectXYWH(16, 16, 150, 100), star(250, 70, 60, 26, 5)};
     make(slices, 320, 140);
     set("Frame Only", 1);
     set("Speed", 0);

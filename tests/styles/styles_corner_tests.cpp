@@ -12,7 +12,7 @@ using fx::host::Image;
 
 // A rectangle and an L (one concave corner) on a small stage.
 std::vector<Points> stage() {
-    return {rect(30, 30, 220, 150), {{290, 30}, {470, 30}, {470, 210}, {400, 210}, {400, 100}, {290, 100}}};
+    return {rectXYWH(30, 30, 220, 150), {{290, 30}, {470, 30}, {470, 210}, {400, 210}, {400, 100}, {290, 100}}};
 }
 
 // Share of the pixels lit in either image whose colour or alpha changes by more than a quarter of full
@@ -93,7 +93,7 @@ TEST_F(Corners, NoiseStylesBlendBehindRoundedCorners) {
     for (const Case& c : cases) {
         double worst = 0;
         for (double time : {0.5, 1.0, 1.5, 2.0}) {
-            const Image img = render({rect(30, 30, 220, 150)}, c.style, radius, time);
+            const Image img = render({rectXYWH(30, 30, 220, 150)}, c.style, radius, time);
             worst = std::max(worst, bisectorSeam(img, 30 + static_cast<int>(radius), 3, 40));
         }
         EXPECT_LE(worst, 3.0) << c.name;

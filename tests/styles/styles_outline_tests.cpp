@@ -24,15 +24,6 @@ Points ellipse(float cx, float cy, float rx, float ry, int points) {
     return p;
 }
 
-Points star(float cx, float cy, float r0, float r1, int tips) {
-    Points p;
-    for (int i = 0; i < 2 * tips; ++i) {
-        const float r = i % 2 ? r1 : r0, a = kPi * static_cast<float>(i) / static_cast<float>(tips);
-        p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-    }
-    return p;
-}
-
 // Mean change of all four channels between image rows r and r + 1 over columns x0 .. x1 - 1.
 double rowStep(const Image& img, int r, int x0, int x1) {
     double sum = 0;
@@ -114,7 +105,7 @@ TEST_F(Outlines, NoSeamWhereOppositeSidesMeet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.strip) {
-            const Image img = frameOnly(rect(20, 40, 560, 90), 600, 170, c.style, 1.0);
+            const Image img = frameOnly(rectXYWH(20, 40, 560, 90), 600, 170, c.style, 1.0);
             EXPECT_LT(seamRatio(img, 85, 60, 540), 3.0);
         } else {
             // Columns where the arm is more than 20 px wide each side of its axis.
@@ -134,8 +125,8 @@ TEST_F(Outlines, ToxicSlimeStaysInsideThinBars) {
         int w, h;
     };
     const Case cases[] = {
-        {"900 x 36", rect(30, 30, 900, 36), 960, 96},
-        {"36 x 400", rect(30, 30, 36, 400), 96, 460},
+        {"900 x 36", rectXYWH(30, 30, 900, 36), 960, 96},
+        {"36 x 400", rectXYWH(30, 30, 36, 400), 96, 460},
     };
     for (const Case& c : cases)
         for (double time : {0.6, 1.7}) {

@@ -18,7 +18,11 @@
 #include "tools/sweep/fixtures.h"
 #include "tools/sweep/metrics.h"
 #include "tools/sweep/sheets.h"
+#include "tools/trellan/options.h"
+#include "tools/trellan/param_values.h"
 #include "tools/trellan/render_session.h"
+
+#include <CLI/CLI.hpp>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -679,87 +683,52 @@ void writeBaseline(const std::string& path, const std::vector<Row>& rows,
 
 // ---------------------------------------------------------------------------
 
-void printHelp(std::FILE* to) {
-    std::fputs("usage: stage_sweep [--fast] [--jobs N] [--out DIR] [--baseline FILE] [--write-baseline]\n"
-               "                   [--styles 0,5,12] [--fixtures u,circle] [--testdata DIR] [--no-sheets]\n"
-               "                   [--from-rows]\n\n"
-               "Renders every style over the fixture catalogue (and every screen of the host's files in\n"
-               "DIR, default ../shared/testdata/advanced-output beside the repository) and measures each\n"
-               "render. --fast: the subset the test suite runs. Writes DIR/table.txt and contact sheets\n"
-               "DIR/sheets/*.png (default DIR: sweep-out). Exits 1 on a fault that the baseline does not\n"
-               "list or that got worse than listed; --write-baseline records the faults found instead.\n"
-               "--from-rows renders nothing: it tabulates the rows an earlier (or interrupted) run left\n"
-               "in DIR. --jobs N runs N processes, each with a GL context of its own.\n",
-               to);
-}
-
-std::vector<std::string> splitList(const std::string& s) {
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    std::string part;
-    while (std::getline(in, part, ','))
-        if (!part.empty()) out.push_back(part);
-    return out;
-}
-
+// The command line, with CLI11 as the trellan tool reads its own; -1 when the
+// sweep can run, else the exit status.
 int parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--help" || a == "-h") {
-            printHelp(stdout);
-            return 0;
-        }
-        if (a == "--fast") {
-            o.fast = true;
-            continue;
-        }
-        if (a == "--write-baseline") {
-            o.writeBaseline = true;
-            continue;
-        }
-        if (a == "--no-sheets") {
-            o.sheets = false;
-            continue;
-        }
-        if (a == "--from-rows") {
-            o.fromRows = true;
-            continue;
-        }
-        if (!next) {
-            std::fprintf(stderr, "%s: %s needs a value (or is unknown)\n", kTool, a.c_str());
+    CLI::App app("Renders every style over the fixture catalogue (and every screen of the host's files in\n"
+                 "DIR, default ../shared/testdata/advanced-output beside the repository) and measures each\n"
+                 "render.",
+                 kTool);
+    std::string jobs = "1";
+    std::vector<std::string> styles;
+    app.add_flag("--fast", o.fast, "the subset the test suite runs");
+    app.add_option("--jobs", jobs, "processes, each with a GL context of its own, 1 to 64 (default 1)")
+        ->type_name("N");
+    app.add_option("--out", o.out, "where the table, rows, tiles and sheets go (default sweep-out)")
+        ->type_name("DIR");
+    app.add_option("--baseline", o.baseline, "the known faults (default tools/sweep/known-faults.txt)")
+        ->type_name("FILE");
+    app.add_flag("--write-baseline", o.writeBaseline, "record the faults found as known instead of failing on them");
+    app.add_option("--styles", styles, "styles by number or name, comma-separated (default all)")
+        ->type_name("0,5,12")
+        ->delimiter(',')
+        ->allow_extra_args(false);
+    app.add_option("--fixtures", o.fixtures, "fixtures by name, comma-separated (default all of the mode)")
+        ->type_name("u,circle")
+        ->delimiter(',')
+        ->allow_extra_args(false);
+    app.add_option("--testdata", o.testdata, "the host's layout files")->type_name("DIR");
+    app.add_flag("--no-sheets", [&o](int64_t) { o.sheets = false; }, "write no contact sheets or tiles");
+    app.add_flag("--from-rows", o.fromRows,
+                 "render nothing: tabulate the rows an earlier (or interrupted) run left in DIR");
+    app.footer("Writes DIR/table.txt, the rows DIR/rows-*.tsv and contact sheets DIR/sheets/*.png. Exits 1\n"
+               "on a fault that the baseline does not list or that got worse than listed; --write-baseline\n"
+               "records the faults found instead.");
+    if (int rc = tool::parseCommandLine(app, argc, argv); rc >= 0) return rc;
+    double n = 0.0;
+    if (!tool::readNumber(jobs, 1.0, 64.0, true, "--jobs", kTool, n)) return 2;
+    o.jobs = static_cast<int>(n);
+    // Empty parts of a list ("1,,2", "u,") are skipped.
+    o.fixtures.erase(std::remove(o.fixtures.begin(), o.fixtures.end(), std::string()), o.fixtures.end());
+    for (const std::string& s : styles) {
+        if (s.empty()) continue;
+        const int32_t style = tool::styleByNameOrNumber(s);
+        if (style < 0 || style >= fx::kStyleCount) {
+            std::fprintf(stderr, "%s: no style '%s'; the styles are:\n%s", kTool, s.c_str(), tool::styleList().c_str());
             return 2;
         }
-        ++i;
-        if (a == "--jobs") {
-            o.jobs = std::atoi(next);
-            if (o.jobs < 1 || o.jobs > 64) {
-                std::fprintf(stderr, "%s: --jobs takes 1 to 64\n", kTool);
-                return 2;
-            }
-        } else if (a == "--out") {
-            o.out = next;
-        } else if (a == "--baseline") {
-            o.baseline = next;
-        } else if (a == "--testdata") {
-            o.testdata = next;
-        } else if (a == "--styles") {
-            for (const std::string& s : splitList(next)) {
-                char* end = nullptr;
-                const long v = std::strtol(s.c_str(), &end, 10);
-                if (*end != '\0' || v < 0 || v >= kStyleCount) {
-                    std::fprintf(stderr, "%s: no style number '%s'\n", kTool, s.c_str());
-                    return 2;
-                }
-                o.styles.push_back(static_cast<int>(v));
-            }
-        } else if (a == "--fixtures") {
-            o.fixtures = splitList(next);
-        } else {
-            std::fprintf(stderr, "%s: unknown option '%s'\n", kTool, a.c_str());
-            printHelp(stderr);
-            return 2;
-        }
+        o.styles.push_back(style);
     }
     return -1;
 }

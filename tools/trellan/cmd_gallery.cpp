@@ -51,12 +51,7 @@ int check(const Options& o, Job& j) {
         for (const char* s : {"Slices=Grid", "Grid Columns=2", "Grid Rows=1", "Grid Gap=24"})
             if (!applyParamAssignment(j.values, s, kTool)) return 1;
     }
-    for (size_t row = 0; row < user.given.size(); ++row) {
-        if (!user.given[row]) continue;
-        j.values.numbers[row] = user.numbers[row];
-        j.values.texts[row] = user.texts[row];
-        j.values.given[row] = true;
-    }
+    takeGiven(j.values, user);
     if (j.values.given[kStyle])
         std::fprintf(stderr, "%s: \"Style\" is set per tile; the given style is ignored\n", kTool);
     if (fileGiven) {

@@ -10,6 +10,22 @@
 
 namespace fx::tool {
 
+int parseCommandLine(CLI::App& app, int argc, char** argv) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::string name = app.get_name();
+        for (const CLI::App* c : app.get_subcommands([](CLI::App* sub) { return sub->parsed(); }))
+            name += " " + c->get_name();
+        std::fprintf(stderr, "%s: %s\nRun '%s --help' for the options.\n", name.c_str(), e.what(), name.c_str());
+        return 2;
+    }
+    return -1;
+}
+
 void addLayoutOptions(CLI::App& command, LayoutOptions& o) {
     command
         .add_option("--layout", o.layout,

@@ -14,6 +14,11 @@
 
 namespace fx::tool {
 
+// Parses the command line: -1 when the command can run, else its exit status:
+// 0 once --help is printed, 2 after a usage error, said on stderr under the
+// program's name and its command's.
+int parseCommandLine(CLI::App& app, int argc, char** argv);
+
 // --layout and --documents.
 struct LayoutOptions {
     std::string layout;

@@ -1,7 +1,9 @@
-// Command-line parameter values, converted as the plug-in's stores convert
-// host values given in real units.
+// Command-line parameter values: the text is read here, the values are
+// converted by the plug-in's own store as a host sending real units has them
+// converted.
 #include "tools/trellan/param_values.h"
 
+#include "plugin/param_store.h"
 #include "plugin/params.h"
 #include "shaders/style_table.h"
 #include "slices/text.h"
@@ -9,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace fx::tool {
 namespace {
@@ -22,37 +23,22 @@ bool parseNumber(const std::string& text, float& out) {
     return true;
 }
 
-// The store's conversion: clamp to the range, round whole-number kinds.
-float stored(const ParamDef& def, float v) {
-    switch (def.type) {
-    case ParamType::Float:
-        return std::fmin(std::fmax(v, def.minValue), def.maxValue);
-    case ParamType::Integer:
-        return std::floor(std::fmin(std::fmax(v, def.minValue), def.maxValue) + 0.5f);
-    case ParamType::Boolean:
-        return v > 0.5f ? 1.0f : 0.0f;
-    case ParamType::Option:
-        return v <= 0.0f ? 0.0f : std::floor(v + 0.5f);
-    default:
-        return v;
-    }
+// The plug-in's table as its store keeps it: names, option lists, limits,
+// defaults and the conversions of host values.
+const ParamStore& table() {
+    static const ParamStore store(paramDefs, kParamCount, false);
+    return store;
 }
 
-bool optionIndex(const char* options, const std::string& label, float& out) {
-    if (!options) return false;
+bool optionIndex(int32_t row, const std::string& label, float& out) {
+    const std::vector<std::string>& names = table().optionNames(row);
     const std::string wanted = toLowerAscii(label);
-    int index = 0;
-    for (const char* p = options;; ++p) {
-        const char* bar = std::strchr(p, '|');
-        const std::string name(p, bar ? static_cast<size_t>(bar - p) : std::strlen(p));
-        if (toLowerAscii(name) == wanted) {
-            out = static_cast<float>(index);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (toLowerAscii(names[i]) == wanted) {
+            out = static_cast<float>(i);
             return true;
         }
-        if (!bar) return false;
-        p = bar;
-        ++index;
-    }
+    return false;
 }
 
 bool parseHexColour(const std::string& text, uint32_t& rgb) {
@@ -67,17 +53,27 @@ bool parseHexColour(const std::string& text, uint32_t& rgb) {
 } // namespace
 
 ParamValues defaultParamValues() {
+    const ParamStore& t = table();
     ParamValues v;
-    v.numbers.resize(kParamCount);
+    v.numbers = t.values();
     v.texts.resize(kParamCount);
+    v.colors.resize(kParamCount);
     v.given.assign(kParamCount, false);
-    for (int32_t i = 0; i < kParamCount; ++i) {
-        const ParamDef& def = paramDefs[i];
-        v.numbers[static_cast<size_t>(i)] = def.defaultValue;
-        if (def.type == ParamType::Text && def.options) v.texts[static_cast<size_t>(i)] = def.options;
-        if (def.type == ParamType::Color) v.numbers[static_cast<size_t>(i)] = static_cast<float>(def.defaultColor);
+    for (int32_t row = 0; row < kParamCount; ++row) {
+        v.texts[static_cast<size_t>(row)] = t.text(row);
+        if (t.def(row).type == ParamType::Color) v.colors[static_cast<size_t>(row)] = t.color(row);
     }
     return v;
+}
+
+void takeGiven(ParamValues& into, const ParamValues& from) {
+    for (size_t row = 0; row < from.given.size(); ++row) {
+        if (!from.given[row]) continue;
+        into.numbers[row] = from.numbers[row];
+        into.texts[row] = from.texts[row];
+        into.colors[row] = from.colors[row];
+        into.given[row] = true;
+    }
 }
 
 bool applyParamAssignment(ParamValues& values, const std::string& assignment, const char* tool) {
@@ -88,13 +84,14 @@ bool applyParamAssignment(ParamValues& values, const std::string& assignment, co
     }
     const std::string name = trimSpaces(assignment.substr(0, eq));
     const std::string text = assignment.substr(eq + 1);
-    const int32_t row = findParamRow(name.c_str());
+    const ParamStore& t = table();
+    const int32_t row = t.rowOf(name);
     if (row < 0) {
         std::fprintf(stderr, "%s: no parameter named '%s'; the parameters are:\n", tool, name.c_str());
-        for (int32_t i = 0; i < kParamCount; ++i) std::fprintf(stderr, "  %s\n", paramDefs[i].name);
+        for (int32_t i = 0; i < t.rowCount(); ++i) std::fprintf(stderr, "  %s\n", t.def(i).name);
         return false;
     }
-    const ParamDef& def = paramDefs[row];
+    const ParamDef& def = t.def(row);
     const size_t r = static_cast<size_t>(row);
     values.given[r] = true;
     if (def.type == ParamType::Text || def.type == ParamType::File) {
@@ -108,17 +105,17 @@ bool applyParamAssignment(ParamValues& values, const std::string& assignment, co
             std::fprintf(stderr, "%s: \"%s\" takes a colour as #RRGGBB, got '%s'\n", tool, def.name, text.c_str());
             return false;
         }
-        values.numbers[r] = static_cast<float>(rgb);
+        values.colors[r] = ParamStore::colorOfRgb(rgb);
         return true;
     }
     float v = 0.0f;
     if (def.type == ParamType::Boolean && (word == "on" || word == "true" || word == "off" || word == "false")) {
         v = (word == "on" || word == "true") ? 1.0f : 0.0f;
-    } else if (!parseNumber(word, v) && !(def.type == ParamType::Option && optionIndex(def.options, word, v))) {
+    } else if (!parseNumber(word, v) && !(def.type == ParamType::Option && optionIndex(row, word, v))) {
         std::fprintf(stderr, "%s: '%s' is not a value for \"%s\"\n", tool, text.c_str(), def.name);
         return false;
     }
-    values.numbers[r] = stored(def, v);
+    values.numbers[r] = t.toUnits(row, v, HostUnits::real);
     // The plug-in clamps as the host would; say so rather than draw a surprise.
     if ((def.type == ParamType::Float || def.type == ParamType::Integer) &&
         (v < def.minValue || v > def.maxValue))

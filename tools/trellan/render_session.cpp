@@ -25,36 +25,6 @@ double sessionClock() { return gClock; }
 
 } // namespace
 
-bool parseSize(const char* text, int32_t& w, int32_t& h) {
-    return std::sscanf(text, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384;
-}
-
-bool parseFloat(const char* text, double lo, double hi, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text, &end);
-    return end != text && *end == '\0' && std::isfinite(out) && out >= lo && out <= hi;
-}
-
-bool parseSharedRenderOption(const std::string& option, const char* value, RenderSetup& setup, double& time,
-                             double& fps, bool& ok) {
-    ok = true;
-    if (option == "--layout")
-        setup.layout = value;
-    else if (option == "--documents")
-        setup.documents = value;
-    else if (option == "--time")
-        ok = parseFloat(value, 0.0, 3600.0, time);
-    else if (option == "--fps")
-        ok = parseFloat(value, 10.0, 1000.0, fps); // steps above 0.1 s would stall the frame clock
-    else if (option == "--size")
-        ok = parseSize(value, setup.width, setup.height);
-    else if (option == "--input")
-        setup.input = value;
-    else
-        return false;
-    return true;
-}
-
 std::unique_ptr<RenderSession> RenderSession::open(const RenderSetup& setup, const char* tool) {
     std::unique_ptr<RenderSession> s(new RenderSession());
     s->tool_ = tool;
@@ -135,11 +105,9 @@ bool RenderSession::apply(const ParamValues& v) {
         if (def.type == ParamType::Text || def.type == ParamType::File) {
             ok = inst_->setText(at, v.texts[static_cast<size_t>(row)]);
         } else if (def.type == ParamType::Color) {
-            const auto rgb = static_cast<uint32_t>(n);
-            const Hsv hsv =
-                rgbToHsv(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f);
-            ok = inst_->setParam(at, hsv.h) && inst_->setParam(at + 1, hsv.s) && inst_->setParam(at + 2, hsv.v) &&
-                 inst_->setParam(at + 3, 1.0f);
+            const ColorHsva& c = v.colors[static_cast<size_t>(row)];
+            ok = inst_->setParam(at, c.h) && inst_->setParam(at + 1, c.s) && inst_->setParam(at + 2, c.v) &&
+                 inst_->setParam(at + 3, c.a);
         } else if (def.type == ParamType::Event) {
             ok = inst_->setParam(at, n) && inst_->setParam(at, 0.0f);
         } else {

@@ -28,14 +28,6 @@ struct RenderSetup {
     bool ownerDiagnostics = false;
 };
 
-// Options every rendering subcommand takes the same way: --layout, --documents,
-// --time, --fps, --size, --input. True when `option` is one of them; `ok` then
-// says whether its value was usable.
-bool parseSharedRenderOption(const std::string& option, const char* value, RenderSetup& setup, double& time,
-                             double& fps, bool& ok);
-bool parseSize(const char* text, int32_t& w, int32_t& h);
-bool parseFloat(const char* text, double lo, double hi, double& out);
-
 class RenderSession {
 public:
     // Null with a message on stderr when anything cannot be set up.
