@@ -1,6 +1,8 @@
-// The embedded shader texts against their files, the chunk limit, the order in which programs are
-// assembled, the generated dispatch, and the rules the embedding step enforces on body files.
+// The embedded shader texts against their files, the constants generated from glsl_shared.h, the chunk
+// limit, the order in which programs are assembled, the generated dispatch, and the rules the embedding
+// step enforces on body files.
 // No GL: compiling and running the programs is shader_gl_tests.
+#include "shaders/glsl_shared.h"
 #include "shaders/shader_data.h"
 #include "shaders/shader_sources.h"
 
@@ -9,15 +11,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace sh = fx::shaders;
+namespace detail = fx::shaders::detail;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -33,18 +38,40 @@ void writeFile(const fs::path& path, const std::string& text) {
 
 const fs::path kShaders = TRELLAN_SHADERS_DIR;
 
+std::string joined(const detail::EmbeddedText& text) {
+    std::string out;
+    for (int i = 0; i < text.chunkCount; ++i) out += text.chunks[i];
+    return out;
+}
+
+// A file as the assembled programs hold it.
+std::string marked(const std::string& name, const std::string& text) {
+    return "\n// ---- " + name + "\n" + text + (!text.empty() && text.back() != '\n' ? "\n" : "");
+}
+
 TEST(ShaderSources, EmbeddedTextsEqualTheirFilesByteForByte) {
     // Long files are cut into chunks; a lost or doubled byte at a cut would show here.
     const struct {
         const char* file;
         const char* text;
     } pieces[] = {
-        {"prelude.glsl", sh::prelude()},       {"band.vert", sh::bandVertex()},
-        {"edge_field.glsl", sh::edgeField()},  {"toolkit.glsl", sh::toolkit()},
-        {"style_main.glsl", sh::styleMain()},  {"upscale.frag", sh::upscaleFragmentBody()},
+        {"prelude.glsl", sh::prelude()},      {"band.vert", sh::bandVertex()},
+        {"style_main.glsl", sh::styleMain()}, {"upscale.frag", sh::upscaleFragmentBody()},
         {"blit.frag", sh::blitFragmentBody()},
     };
     for (const auto& piece : pieces) EXPECT_EQ(readFile(kShaders / piece.file), piece.text) << piece.file;
+
+    // The two sections: the generated constants, then each file behind its marker.
+    std::string field = std::string("\n// ---- glsl_shared.h\n") + joined(detail::kSharedConstants);
+    for (int i = 0; i < detail::kEdgeFieldPieceCount; ++i)
+        field += marked(detail::kEdgeFieldPieces[i].name, readFile(kShaders / detail::kEdgeFieldPieces[i].name));
+    EXPECT_EQ(field, sh::edgeField());
+    std::string toolkit;
+    for (int i = 0; i < detail::kToolkitPieceCount; ++i)
+        toolkit += marked(detail::kToolkitPieces[i].name, readFile(kShaders / detail::kToolkitPieces[i].name));
+    EXPECT_EQ(toolkit, sh::toolkit());
+    EXPECT_GT(detail::kEdgeFieldPieceCount, 1);
+    EXPECT_GT(detail::kToolkitPieceCount, 1);
 
     std::set<std::string> onDisk;
     for (const auto& entry : fs::directory_iterator(kShaders / "styles"))
@@ -59,17 +86,56 @@ TEST(ShaderSources, EmbeddedTextsEqualTheirFilesByteForByte) {
 
 TEST(ShaderSources, EveryChunkStaysUnderTheLiteralLimitOfMsvc) {
     std::size_t longest = 0;
-    auto measure = [&](const fx::shaders::detail::EmbeddedText& text) {
+    auto measure = [&](const detail::EmbeddedText& text) {
         ASSERT_GE(text.chunkCount, 1) << text.name;
         for (int i = 0; i < text.chunkCount; ++i)
             longest = std::max(longest, std::string(text.chunks[i]).size());
     };
-    for (const auto& piece : fx::shaders::detail::kPieces) measure(piece);
-    for (int i = 0; i < fx::shaders::detail::kStyleCount; ++i) measure(fx::shaders::detail::kStyles[i].text);
-    measure(fx::shaders::detail::kDispatch);
+    for (const auto& piece : detail::kPieces) measure(piece);
+    for (int i = 0; i < detail::kEdgeFieldPieceCount; ++i) measure(detail::kEdgeFieldPieces[i]);
+    for (int i = 0; i < detail::kToolkitPieceCount; ++i) measure(detail::kToolkitPieces[i]);
+    measure(detail::kSharedConstants);
+    for (int i = 0; i < detail::kStyleCount; ++i) measure(detail::kStyles[i].text);
+    measure(detail::kDispatch);
     EXPECT_LT(longest, 16000u);
-    EXPECT_GE(fx::shaders::detail::kPieces[fx::shaders::detail::kToolkit].chunkCount, 2)
-        << "long files are really cut (and the byte-for-byte test covers the joins)";
+}
+
+// Every constexpr line of glsl_shared.h reaches the shaders as a constant of the same value, int for the
+// integer types; the table lists them all, so a constant added there and not here fails the count.
+TEST(ShaderSources, SharedConstantsReachTheShadersWithTheirCppValues) {
+#define FX_SHARED(name) {#name, static_cast<double>(fx::name), std::is_integral_v<decltype(fx::name)>}
+    const struct {
+        const char* name;
+        double value;
+        bool integer;
+    } constants[] = {
+        FX_SHARED(kConvexStart),    FX_SHARED(kConvexEnd),       FX_SHARED(kArcStart),
+        FX_SHARED(kArcEnd),         FX_SHARED(kShallowStart),    FX_SHARED(kShallowEnd),
+        FX_SHARED(kEdgeTableWidth), FX_SHARED(kEdgeTableShift),  FX_SHARED(kEdgeTexelsPerPrimitive),
+        FX_SHARED(kMaxNeighbours),  FX_SHARED(kGapGroup),        FX_SHARED(kCellListWidth),
+        FX_SHARED(kCellListShift),  FX_SHARED(kMaxCellList),     FX_SHARED(kLineHalfWidthPerSize),
+        FX_SHARED(kLineHalfWidthMin), FX_SHARED(kEffectTimeWrap), FX_SHARED(kOwnerStep),
+    };
+#undef FX_SHARED
+    const std::string glsl = joined(detail::kSharedConstants);
+    for (const auto& c : constants) {
+        const std::string head = std::string(c.integer ? "const int " : "const float ") + c.name + " = ";
+        const std::size_t at = glsl.find(head);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        // What a GLSL compiler makes of the literal: a 32-bit float for float constants.
+        const char* literal = glsl.c_str() + at + head.size();
+        const double value = c.integer ? std::strtod(literal, nullptr) : double(std::strtof(literal, nullptr));
+        EXPECT_EQ(value, c.value) << c.name;
+    }
+    const std::regex line(R"(const (int|float) k\w+ = [-0-9.]+;\n)");
+    const auto lines = std::distance(std::sregex_iterator(glsl.begin(), glsl.end(), line), std::sregex_iterator());
+    EXPECT_EQ(lines, static_cast<std::ptrdiff_t>(std::size(constants)));
+
+    std::string header = readFile(kShaders / "glsl_shared.h");
+    const std::regex declaration(R"((^|\n)constexpr )");
+    EXPECT_EQ(std::distance(std::sregex_iterator(header.begin(), header.end(), declaration), std::sregex_iterator()),
+              lines)
+        << "every constexpr line of the header is turned into GLSL";
 }
 
 TEST(ShaderSources, ProgramsAreAssembledInTheOrderThePluginCompiles) {
@@ -176,10 +242,11 @@ protected:
     void SetUp() override {
         dir = fs::path(TRELLAN_SCRATCH_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
+        fs::create_directories(dir);
+        // Everything the step reads but the style bodies.
+        fs::copy(kShaders, dir, fs::copy_options::recursive);
+        fs::remove_all(dir / "styles");
         fs::create_directories(dir / "styles");
-        for (const char* piece : {"prelude.glsl", "band.vert", "edge_field.glsl", "toolkit.glsl",
-                                  "style_main.glsl", "upscale.frag", "blit.frag", "embed_shaders.cmake"})
-            fs::copy_file(kShaders / piece, dir / piece);
         writeFile(dir / "styles/29_neon_triangles.glsl",
                   "// styles: 29\n// a\n// b\nvoid style29(FxEdge e) {}\n");
     }
@@ -220,6 +287,43 @@ TEST_F(EmbedRules, AcceptsWellFormedBodiesAndRejectsEachBrokenRule) {
     fs::remove(dir / "styles/29_neon_triangles.glsl");
     writeFile(dir / "styles/11_x.glsl", "// styles: 11\nvoid style11(FxEdge e) {}\n");
     EXPECT_FALSE(embeds()) << "without the fallback body";
+}
+
+// The files are short enough not to be cut today; a long one must come through whole all the same.
+TEST_F(EmbedRules, CutsLongFilesAtLineEndsWithoutLosingAByte) {
+    std::string text;
+    for (int i = 0; text.size() < 20000; ++i) text += "float f" + std::to_string(i) + "(float x) { return x; }\n";
+    writeFile(dir / "prelude.glsl", text);
+    ASSERT_TRUE(embeds()) << readFile(dir / "log.txt");
+    // The first piece of pieces.cmake is the first array written.
+    const std::string out = readFile(dir / "out.cpp");
+    const std::size_t from = out.find("kText0[] = {"), to = out.find("};", from);
+    ASSERT_NE(from, std::string::npos);
+    const std::string array = out.substr(from, to - from);
+    const std::regex chunk(R"re(R"fxsrc\(([^]*?)\)fxsrc")re");
+    std::string whole;
+    int chunks = 0;
+    for (auto it = std::sregex_iterator(array.begin(), array.end(), chunk); it != std::sregex_iterator(); ++it) {
+        const std::string piece = (*it)[1];
+        EXPECT_LT(piece.size(), 16000u);
+        EXPECT_EQ(piece.back(), '\n') << "cut at a line end";
+        whole += piece;
+        ++chunks;
+    }
+    EXPECT_GE(chunks, 2);
+    EXPECT_EQ(whole, text);
+}
+
+TEST_F(EmbedRules, RefusesSharedConstantsItCannotTurnIntoGlsl) {
+    ASSERT_TRUE(embeds()) << readFile(dir / "log.txt");
+    const std::string header = readFile(dir / "glsl_shared.h");
+    const std::size_t end = header.rfind("} // namespace fx");
+    ASSERT_NE(end, std::string::npos);
+    for (const char* line : {"constexpr int kBad = 1 << 3;\n", "constexpr float kBad = 1e3f;\n",
+                             "constexpr unsigned kBad = 3;\n", "  constexpr int kBad = 2; constexpr int kWorse = 3;\n"}) {
+        writeFile(dir / "glsl_shared.h", header.substr(0, end) + line + header.substr(end));
+        EXPECT_FALSE(embeds()) << line;
+    }
 }
 
 } // namespace
