@@ -44,6 +44,11 @@ std::string joined(const detail::EmbeddedText& text) {
     return out;
 }
 
+// Matches of `pattern` in `text`.
+std::ptrdiff_t countOf(const std::string& text, const std::regex& pattern) {
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator());
+}
+
 // A file as the assembled programs hold it.
 std::string marked(const std::string& name, const std::string& text) {
     return "\n// ---- " + name + "\n" + text + (!text.empty() && text.back() != '\n' ? "\n" : "");
@@ -62,14 +67,15 @@ TEST(ShaderSources, EmbeddedTextsEqualTheirFilesByteForByte) {
     for (const auto& piece : pieces) EXPECT_EQ(readFile(kShaders / piece.file), piece.text) << piece.file;
 
     // The two sections: the generated constants, then each file behind its marker.
-    std::string field = std::string("\n// ---- glsl_shared.h\n") + joined(detail::kSharedConstants);
-    for (int i = 0; i < detail::kEdgeFieldPieceCount; ++i)
-        field += marked(detail::kEdgeFieldPieces[i].name, readFile(kShaders / detail::kEdgeFieldPieces[i].name));
-    EXPECT_EQ(field, sh::edgeField());
-    std::string toolkit;
-    for (int i = 0; i < detail::kToolkitPieceCount; ++i)
-        toolkit += marked(detail::kToolkitPieces[i].name, readFile(kShaders / detail::kToolkitPieces[i].name));
-    EXPECT_EQ(toolkit, sh::toolkit());
+    auto files = [](const detail::EmbeddedText* texts, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += marked(texts[i].name, readFile(kShaders / texts[i].name));
+        return out;
+    };
+    EXPECT_EQ(marked("glsl_shared.h", joined(detail::kSharedConstants)) +
+                  files(detail::kEdgeFieldPieces, detail::kEdgeFieldPieceCount),
+              sh::edgeField());
+    EXPECT_EQ(files(detail::kToolkitPieces, detail::kToolkitPieceCount), sh::toolkit());
     EXPECT_GT(detail::kEdgeFieldPieceCount, 1);
     EXPECT_GT(detail::kToolkitPieceCount, 1);
 
@@ -124,17 +130,12 @@ TEST(ShaderSources, SharedConstantsReachTheShadersWithTheirCppValues) {
         ASSERT_NE(at, std::string::npos) << c.name;
         // What a GLSL compiler makes of the literal: a 32-bit float for float constants.
         const char* literal = glsl.c_str() + at + head.size();
-        const double value = c.integer ? std::strtod(literal, nullptr) : double(std::strtof(literal, nullptr));
+        const double value = c.integer ? std::strtod(literal, nullptr) : std::strtof(literal, nullptr);
         EXPECT_EQ(value, c.value) << c.name;
     }
     const std::regex line(R"(const (int|float) k\w+ = [-0-9.]+;\n)");
-    const auto lines = std::distance(std::sregex_iterator(glsl.begin(), glsl.end(), line), std::sregex_iterator());
-    EXPECT_EQ(lines, static_cast<std::ptrdiff_t>(std::size(constants)));
-
-    std::string header = readFile(kShaders / "glsl_shared.h");
-    const std::regex declaration(R"((^|\n)constexpr )");
-    EXPECT_EQ(std::distance(std::sregex_iterator(header.begin(), header.end(), declaration), std::sregex_iterator()),
-              lines)
+    EXPECT_EQ(countOf(glsl, line), static_cast<std::ptrdiff_t>(std::size(constants)));
+    EXPECT_EQ(countOf(readFile(kShaders / "glsl_shared.h"), std::regex(R"((^|\n)constexpr )")), countOf(glsl, line))
         << "every constexpr line of the header is turned into GLSL";
 }
 
@@ -292,7 +293,7 @@ TEST_F(EmbedRules, AcceptsWellFormedBodiesAndRejectsEachBrokenRule) {
 // The files are short enough not to be cut today; a long one must come through whole all the same.
 TEST_F(EmbedRules, CutsLongFilesAtLineEndsWithoutLosingAByte) {
     std::string text;
-    for (int i = 0; text.size() < 20000; ++i) text += "float f" + std::to_string(i) + "(float x) { return x; }\n";
+    for (int i = 0; text.size() < 20000; ++i) text += "float f" + std::to_string(i) + "(float x) {}\n";
     writeFile(dir / "prelude.glsl", text);
     ASSERT_TRUE(embeds()) << readFile(dir / "log.txt");
     // The first piece of pieces.cmake is the first array written.
@@ -303,7 +304,7 @@ TEST_F(EmbedRules, CutsLongFilesAtLineEndsWithoutLosingAByte) {
     const std::regex chunk(R"re(R"fxsrc\(([^]*?)\)fxsrc")re");
     std::string whole;
     int chunks = 0;
-    for (auto it = std::sregex_iterator(array.begin(), array.end(), chunk); it != std::sregex_iterator(); ++it) {
+    for (std::sregex_iterator it(array.begin(), array.end(), chunk), end; it != end; ++it) {
         const std::string piece = (*it)[1];
         EXPECT_LT(piece.size(), 16000u);
         EXPECT_EQ(piece.back(), '\n') << "cut at a line end";
@@ -320,7 +321,7 @@ TEST_F(EmbedRules, RefusesSharedConstantsItCannotTurnIntoGlsl) {
     const std::size_t end = header.rfind("} // namespace fx");
     ASSERT_NE(end, std::string::npos);
     for (const char* line : {"constexpr int kBad = 1 << 3;\n", "constexpr float kBad = 1e3f;\n",
-                             "constexpr unsigned kBad = 3;\n", "  constexpr int kBad = 2; constexpr int kWorse = 3;\n"}) {
+                             "constexpr unsigned kBad = 3;\n", "  constexpr int kBad = 2; int kWorse = 3;\n"}) {
         writeFile(dir / "glsl_shared.h", header.substr(0, end) + line + header.substr(end));
         EXPECT_FALSE(embeds()) << line;
     }
