@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "shaders/glsl_shared.h" // the corner bits of Primitive::flags
+
 namespace fx {
 
 struct Vec2 {
@@ -28,17 +30,6 @@ struct UnitBounds {
     float maxY = 0.0f;
 };
 
-// Corner bits of Primitive::flags.
-enum CornerBits : int32_t {
-    kConvexStart = 1,
-    kConvexEnd = 2,
-    kArcStart = 4,
-    kArcEnd = 8,
-    // The start / end is a shallow vertex: no corner, the side runs on.
-    kShallowStart = 16,
-    kShallowEnd = 32,
-};
-
 struct Primitive {
     Vec2 a;
     Vec2 b;
@@ -47,7 +38,7 @@ struct Primitive {
     int32_t side = 0;
     int32_t prev = 0;
     int32_t next = 0;
-    int32_t flags = 0;
+    int32_t flags = 0; // corner bits: kConvexStart ... kShallowEnd
     int32_t unit = 0;
     float ringLength = 0.0f;
     int32_t ringFirst = 0;

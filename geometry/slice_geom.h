@@ -12,6 +12,7 @@
 #include "geometry/band_scratch.h"
 #include "geometry/geom_request.h"
 #include "geometry/primitive.h"
+#include "shaders/glsl_shared.h"
 
 namespace fx {
 
@@ -19,17 +20,12 @@ struct SliceSet;
 
 constexpr size_t kMaxPrimitives = 8192;
 constexpr size_t kUnitTableFloats = 4096; // 1024 units, one RGBA texel each
-constexpr size_t kMaxNeighbours = 32;
-// Neighbour slots per gap bound of the edge table (its texel 7 holds four).
-constexpr size_t kGapGroup = 8;
-// Edge table: RGBA float texels, 256 per row, 16 per primitive, 512 rows.
-constexpr size_t kEdgeTableWidth = 256;
+// Edge table rows (its width, the neighbour slots and the gap groups are in
+// shaders/glsl_shared.h, shared with the shaders).
 constexpr size_t kEdgeTableMaxRows = 512;
-constexpr size_t kEdgeTexelsPerPrimitive = 16;
 // Cell grids of complex units: two grid texels per unit; cell and list tables
-// 2048 texels wide.
+// kCellListWidth texels wide.
 constexpr size_t kGridTableFloats = 8192;
-constexpr size_t kCellListWidth = 2048;
 constexpr size_t kMaxCells = 1048576;
 // Cells a unit's grid aims at: its box is cut into squares of this many.
 constexpr double kGridCells = 49152.0;
@@ -37,9 +33,6 @@ constexpr double kGridCells = 49152.0;
 // crowded units with huge reaches would otherwise list every primitive in
 // every cell.
 constexpr size_t kMaxListEntries = size_t(2048) * 8192;
-// Longest cell list the edge field reads (FX_CELL_LIST_MAX): a list holds each
-// primitive of its unit at most once, so every list the grids build fits.
-constexpr size_t kMaxCellList = 8192;
 static_assert(kMaxCellList >= kMaxPrimitives, "the shader must read every cell list whole");
 constexpr size_t kBandInstanceFloats = 16;
 // A band quad is drawn as a strip of this many vertices: its rectangle cut by

@@ -2,6 +2,7 @@
 #include "plugin/frame_request.h"
 
 #include "plugin/params.h"
+#include "shaders/glsl_shared.h"
 #include "shaders/style_table.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ GeomRequest makeGeomRequest(const float* v, const std::string& nameFilter, const
     const float S = v[kSize], T = v[kThickness], H = v[kEffectHeight], E = v[kEnergy], A = v[kAudioReact];
     const float C = v[kCornerSize], I = v[kInset], D = v[kDetail];
     const float g = v[kGlow] > 0.001f ? v[kGlowSize] : 0.0f;
-    const float w = std::max(0.6f, 0.16f * S * T);
+    const float w = std::max(kLineHalfWidthMin, kLineHalfWidthPerSize * S * T);
     r.periodPx = stylePeriodPx(row, S, H, D);
     if (row.fillsSlice == 1) {
         r.innerReach = 100000.0f;

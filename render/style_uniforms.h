@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "shaders/glsl_shared.h" // kEffectTimeWrap
+
 namespace fx {
 
 struct StylePreset;
@@ -31,11 +33,6 @@ struct StyleInputs {
     float colorA[4] = {0, 0, 0, 1}; // hue, saturation, brightness, alpha
     float colorB[4] = {0, 0, 0, 1};
 };
-
-// Effect time wraps here. Every time-driven pattern in the shaders runs a whole number of cycles per
-// wrap (FX_TIME_WRAP there), so the wrap shows nowhere, and the bounded time keeps the shaders' float
-// precision however long a show runs.
-constexpr double kEffectTimeWrap = 3600.0;
 
 struct AnimationState {
     float marchPhase = 0.0f;

@@ -1,5 +1,6 @@
-// The shader files as embedded by shaders/embed_shaders.cmake: chunked text per file, the generated
-// style dispatch and the table of style bodies. Internal to fx_shaders; callers use shader_sources.h.
+// The shader files as embedded by shaders/embed_shaders.cmake: chunked text per file, the GLSL
+// constants and style dispatch it generates, and the table of style bodies. Internal to fx_shaders;
+// callers use shader_sources.h.
 #pragma once
 
 namespace fx::shaders::detail {
@@ -18,12 +19,10 @@ struct EmbeddedStyle {
     int serveCount;
 };
 
-// Same order as FX_PIECES in embed_shaders.cmake.
+// Same order as FX_PIECES in pieces.cmake.
 enum PieceIndex : int {
     kPrelude,
     kBandVertex,
-    kEdgeField,
-    kToolkit,
     kStyleMain,
     kUpscale,
     kBlit,
@@ -31,6 +30,12 @@ enum PieceIndex : int {
 };
 
 extern const EmbeddedText kPieces[kPieceCount];
+// The constants of glsl_shared.h, then the files of the edge field and of the toolkit, in order.
+extern const EmbeddedText kSharedConstants;
+extern const EmbeddedText kEdgeFieldPieces[];
+extern const int kEdgeFieldPieceCount;
+extern const EmbeddedText kToolkitPieces[];
+extern const int kToolkitPieceCount;
 extern const EmbeddedText kDispatch;
 // In file name order. Together they serve each style number of the table exactly once; the
 // generated file checks that against the table when it compiles.

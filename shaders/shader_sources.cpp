@@ -35,13 +35,20 @@ void appendPiece(std::string& out, const char* name, const std::string& text) {
     if (!text.empty() && text.back() != '\n') out += '\n';
 }
 
+// The files of a section one after the other, each behind its marker.
+std::string section(const detail::EmbeddedText* pieces, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) appendPiece(out, pieces[i].name, joined(pieces[i]));
+    return out;
+}
+
 // The band pass's fragment body. Every variant has the edge field, the toolkit and main; `bodies`
 // and the dispatch come between toolkit and main when the program draws styles at all.
 std::string bandPassBody(const std::string& defines, const std::vector<const StyleBody*>& bodies,
                          bool dispatch) {
     std::string body = defines;
-    appendPiece(body, detail::kPieces[detail::kEdgeField].name, piece(detail::kEdgeField));
-    appendPiece(body, detail::kPieces[detail::kToolkit].name, piece(detail::kToolkit));
+    body += edgeField();
+    body += toolkit();
     for (const StyleBody* style : bodies) appendPiece(body, style->file.c_str(), style->source);
     if (dispatch) appendPiece(body, detail::kDispatch.name, styleDispatch());
     appendPiece(body, detail::kPieces[detail::kStyleMain].name, piece(detail::kStyleMain));
@@ -64,10 +71,13 @@ const char* bandVertex() {
     return piece(detail::kBandVertex).c_str();
 }
 const char* edgeField() {
-    return piece(detail::kEdgeField).c_str();
+    static const std::string text = section(&detail::kSharedConstants, 1) +
+                                    section(detail::kEdgeFieldPieces, detail::kEdgeFieldPieceCount);
+    return text.c_str();
 }
 const char* toolkit() {
-    return piece(detail::kToolkit).c_str();
+    static const std::string text = section(detail::kToolkitPieces, detail::kToolkitPieceCount);
+    return text.c_str();
 }
 const char* styleMain() {
     return piece(detail::kStyleMain).c_str();
@@ -111,17 +121,13 @@ const char* styleFragmentBody(int styleNumber) {
 }
 
 const char* ownersFragmentBody() {
-    static const std::string text = [] {
-        // Written out, not formatted: a host's locale could turn the point into a comma.
-        static_assert(kOwnerStep == 0.125f, "keep the text below in step");
-        return bandPassBody("#define FX_DIAG_OWNERS\n#define FX_OWNER_STEP 0.125\n", {}, false);
-    }();
+    static const std::string text = bandPassBody("#define FX_DIAG_OWNERS\n", {}, false);
     return text.c_str();
 }
 
 const char* ownerIdsFragmentBody() {
-    static const std::string text = bandPassBody(
-        "#define FX_DIAG_OWNERS\n#define FX_DIAG_OWNER_IDS\n#define FX_OWNER_STEP 0.125\n", {}, false);
+    static const std::string text =
+        bandPassBody("#define FX_DIAG_OWNERS\n#define FX_DIAG_OWNER_IDS\n", {}, false);
     return text.c_str();
 }
 

@@ -2,6 +2,8 @@
 // programs are put together from them. Text only: no GL here; render/ compiles what these return.
 #pragma once
 
+#include "shaders/glsl_shared.h"
+
 #include <string>
 #include <vector>
 
@@ -10,13 +12,14 @@ namespace fx::shaders {
 // What GlProgram builds for a fragment body: this line, the prelude, then the body.
 constexpr const char* kVersionLine = "#version 410 core\n";
 
-// Value every accepted fragment writes in the owners diagnostic; with additive
-// blending into an 8-bit target, n owners read back as n * 32.
-constexpr float kOwnerStep = 0.125f;
+// Value every accepted fragment writes in the owners diagnostic (shared with the shaders).
+using fx::kOwnerStep;
 
-// Pieces as they are in their files. Pointers stay valid for the process.
+// Pieces as they are in their files (but the two sections below). Pointers stay valid for the process.
 const char* prelude();    // hash and noise block, follows the version line of every fragment program
 const char* bandVertex(); // complete band vertex shader, version line included
+// The edge field and the toolkit as the band programs hold them: their files in order, each behind a
+// "// ---- file" marker; the edge field starts with the constants generated from glsl_shared.h.
 const char* edgeField();
 const char* toolkit();
 const char* styleDispatch(); // generated: fxRunStyle, from the body files

@@ -17,7 +17,7 @@ void main() {
     E = uFx.y;
     t = uMot.y;
     ph = uMot.x;
-    hw = max(0.16 * u * uSz.y, 0.6);
+    hw = max(kLineHalfWidthPerSize * u * uSz.y, kLineHalfWidthMin);
 #endif
     FxEdge e;
     if (!fxEdge(e)) discard;
@@ -26,9 +26,9 @@ void main() {
 #ifdef FX_DIAG_OWNER_IDS
     // The owner's number + 1 in red (low byte) and green (high byte): exact where one owner adds to black.
     int id = int(vIdx.x + 0.5) + 1;
-    oCol = vec4(float(id & 255) / 255.0, float(id >> 8) / 255.0, 0.0, FX_OWNER_STEP);
+    oCol = vec4(float(id & 255) / 255.0, float(id >> 8) / 255.0, 0.0, kOwnerStep);
 #else
-    oCol = vec4(FX_OWNER_STEP);
+    oCol = vec4(kOwnerStep);
 #endif
 #else
     gC = vec3(0.0);

@@ -88,7 +88,8 @@ TEST(StyleClocks, EffectTimeStaysExactThroughTwelveHours) {
 // the clock has here.
 TEST(StyleClocks, ShadersKnowWhereEffectTimeWraps) {
     static_assert(fx::kEffectTimeWrap == 3600.0, "keep the text below in step");
-    EXPECT_NE(std::string(fx::shaders::toolkit()).find("const float FX_TIME_WRAP = 3600.0;"), std::string::npos);
+    const std::string field = fx::shaders::edgeField();
+    EXPECT_NE(field.find("const float kEffectTimeWrap = 3600.0;"), std::string::npos);
 }
 
 TEST(StyleClocks, IntroGrowsTheRevealAfterARestart) {

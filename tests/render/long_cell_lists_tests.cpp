@@ -33,9 +33,10 @@ void main() {
 
 TEST(CellListCap, TheShaderReadsTheLongestListTheGeometryBuilds) {
     const std::string field = sh::edgeField();
-    const size_t at = field.find("#define FX_CELL_LIST_MAX ");
+    const std::string line = "const int kMaxCellList = ";
+    const size_t at = field.find(line);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(std::strtoull(field.c_str() + at + 25, nullptr, 10), fx::kMaxCellList);
+    EXPECT_EQ(std::strtoull(field.c_str() + at + line.size(), nullptr, 10), fx::kMaxCellList);
 }
 
 // Exact distance from q to one primitive, as the grids measure it.

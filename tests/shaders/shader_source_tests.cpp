@@ -1,6 +1,8 @@
-// The embedded shader texts against their files, the chunk limit, the order in which programs are
-// assembled, the generated dispatch, and the rules the embedding step enforces on body files.
+// The embedded shader texts against their files, the constants generated from glsl_shared.h, the chunk
+// limit, the order in which programs are assembled, the generated dispatch, and the rules the embedding
+// step enforces on body files.
 // No GL: compiling and running the programs is shader_gl_tests.
+#include "shaders/glsl_shared.h"
 #include "shaders/shader_data.h"
 #include "shaders/shader_sources.h"
 #include "shaders/style_table.h"
@@ -11,15 +13,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace sh = fx::shaders;
+namespace detail = fx::shaders::detail;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -35,18 +40,46 @@ void writeFile(const fs::path& path, const std::string& text) {
 
 const fs::path kShaders = TRELLAN_SHADERS_DIR;
 
+std::string joined(const detail::EmbeddedText& text) {
+    std::string out;
+    for (int i = 0; i < text.chunkCount; ++i) out += text.chunks[i];
+    return out;
+}
+
+// Matches of `pattern` in `text`.
+std::ptrdiff_t countOf(const std::string& text, const std::regex& pattern) {
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator());
+}
+
+// A file as the assembled programs hold it.
+std::string marked(const std::string& name, const std::string& text) {
+    return "\n// ---- " + name + "\n" + text + (!text.empty() && text.back() != '\n' ? "\n" : "");
+}
+
 TEST(ShaderSources, EmbeddedTextsEqualTheirFilesByteForByte) {
     // Long files are cut into chunks; a lost or doubled byte at a cut would show here.
     const struct {
         const char* file;
         const char* text;
     } pieces[] = {
-        {"prelude.glsl", sh::prelude()},       {"band.vert", sh::bandVertex()},
-        {"edge_field.glsl", sh::edgeField()},  {"toolkit.glsl", sh::toolkit()},
-        {"style_main.glsl", sh::styleMain()},  {"upscale.frag", sh::upscaleFragmentBody()},
+        {"prelude.glsl", sh::prelude()},      {"band.vert", sh::bandVertex()},
+        {"style_main.glsl", sh::styleMain()}, {"upscale.frag", sh::upscaleFragmentBody()},
         {"blit.frag", sh::blitFragmentBody()},
     };
     for (const auto& piece : pieces) EXPECT_EQ(readFile(kShaders / piece.file), piece.text) << piece.file;
+
+    // The two sections: the generated constants, then each file behind its marker.
+    auto files = [](const detail::EmbeddedText* texts, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += marked(texts[i].name, readFile(kShaders / texts[i].name));
+        return out;
+    };
+    EXPECT_EQ(marked("glsl_shared.h", joined(detail::kSharedConstants)) +
+                  files(detail::kEdgeFieldPieces, detail::kEdgeFieldPieceCount),
+              sh::edgeField());
+    EXPECT_EQ(files(detail::kToolkitPieces, detail::kToolkitPieceCount), sh::toolkit());
+    EXPECT_GT(detail::kEdgeFieldPieceCount, 1);
+    EXPECT_GT(detail::kToolkitPieceCount, 1);
 
     std::set<std::string> onDisk;
     for (const auto& entry : fs::directory_iterator(kShaders / "styles"))
@@ -61,17 +94,51 @@ TEST(ShaderSources, EmbeddedTextsEqualTheirFilesByteForByte) {
 
 TEST(ShaderSources, EveryChunkStaysUnderTheLiteralLimitOfMsvc) {
     std::size_t longest = 0;
-    auto measure = [&](const fx::shaders::detail::EmbeddedText& text) {
+    auto measure = [&](const detail::EmbeddedText& text) {
         ASSERT_GE(text.chunkCount, 1) << text.name;
         for (int i = 0; i < text.chunkCount; ++i)
             longest = std::max(longest, std::string(text.chunks[i]).size());
     };
-    for (const auto& piece : fx::shaders::detail::kPieces) measure(piece);
-    for (int i = 0; i < fx::shaders::detail::kStyleBodyCount; ++i) measure(fx::shaders::detail::kStyleBodies[i].text);
-    measure(fx::shaders::detail::kDispatch);
+    for (const auto& piece : detail::kPieces) measure(piece);
+    for (int i = 0; i < detail::kEdgeFieldPieceCount; ++i) measure(detail::kEdgeFieldPieces[i]);
+    for (int i = 0; i < detail::kToolkitPieceCount; ++i) measure(detail::kToolkitPieces[i]);
+    measure(detail::kSharedConstants);
+    for (int i = 0; i < detail::kStyleBodyCount; ++i) measure(detail::kStyleBodies[i].text);
+    measure(detail::kDispatch);
     EXPECT_LT(longest, 16000u);
-    EXPECT_GE(fx::shaders::detail::kPieces[fx::shaders::detail::kToolkit].chunkCount, 2)
-        << "long files are really cut (and the byte-for-byte test covers the joins)";
+}
+
+// Every constexpr line of glsl_shared.h reaches the shaders as a constant of the same value, int for the
+// integer types; the table lists them all, so a constant added there and not here fails the count.
+TEST(ShaderSources, SharedConstantsReachTheShadersWithTheirCppValues) {
+#define FX_SHARED(name) {#name, static_cast<double>(fx::name), std::is_integral_v<decltype(fx::name)>}
+    const struct {
+        const char* name;
+        double value;
+        bool integer;
+    } constants[] = {
+        FX_SHARED(kConvexStart),    FX_SHARED(kConvexEnd),       FX_SHARED(kArcStart),
+        FX_SHARED(kArcEnd),         FX_SHARED(kShallowStart),    FX_SHARED(kShallowEnd),
+        FX_SHARED(kEdgeTableWidth), FX_SHARED(kEdgeTableShift),  FX_SHARED(kEdgeTexelsPerPrimitive),
+        FX_SHARED(kMaxNeighbours),  FX_SHARED(kGapGroup),        FX_SHARED(kCellListWidth),
+        FX_SHARED(kCellListShift),  FX_SHARED(kMaxCellList),     FX_SHARED(kLineHalfWidthPerSize),
+        FX_SHARED(kLineHalfWidthMin), FX_SHARED(kEffectTimeWrap), FX_SHARED(kOwnerStep),
+    };
+#undef FX_SHARED
+    const std::string glsl = joined(detail::kSharedConstants);
+    for (const auto& c : constants) {
+        const std::string head = std::string(c.integer ? "const int " : "const float ") + c.name + " = ";
+        const std::size_t at = glsl.find(head);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        // What a GLSL compiler makes of the literal: a 32-bit float for float constants.
+        const char* literal = glsl.c_str() + at + head.size();
+        const double value = c.integer ? std::strtod(literal, nullptr) : std::strtof(literal, nullptr);
+        EXPECT_EQ(value, c.value) << c.name;
+    }
+    const std::regex line(R"(const (int|float) k\w+ = [-0-9.]+;\n)");
+    EXPECT_EQ(countOf(glsl, line), static_cast<std::ptrdiff_t>(std::size(constants)));
+    EXPECT_EQ(countOf(readFile(kShaders / "glsl_shared.h"), std::regex(R"((^|\n)constexpr )")), countOf(glsl, line))
+        << "every constexpr line of the header is turned into GLSL";
 }
 
 TEST(ShaderSources, ProgramsAreAssembledInTheOrderThePluginCompiles) {
@@ -196,10 +263,11 @@ protected:
     void SetUp() override {
         dir = fs::path(TRELLAN_SCRATCH_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
+        fs::create_directories(dir);
+        // Everything the step reads but the style bodies.
+        fs::copy(kShaders, dir, fs::copy_options::recursive);
+        fs::remove_all(dir / "styles");
         fs::create_directories(dir / "styles");
-        for (const char* piece : {"prelude.glsl", "band.vert", "edge_field.glsl", "toolkit.glsl",
-                                  "style_main.glsl", "upscale.frag", "blit.frag", "embed_shaders.cmake"})
-            fs::copy_file(kShaders / piece, dir / piece);
         // Three styles in two bodies; the highest number, 2, is not the highest entry.
         writeFile(dir / "styles/00_a.glsl", "// styles: 0 2\n// a\n// b\nvoid style00(FxEdge e) {}\n");
         writeFile(dir / "styles/01_b.glsl", "// styles: 1\nvoid style01(FxEdge e) {}\n");
@@ -245,6 +313,43 @@ TEST_F(EmbedRules, AcceptsWellFormedBodiesAndRejectsEachBrokenRule) {
     EXPECT_FALSE(embeds()) << "nothing serves style 0";
     fs::remove(dir / "styles/01_b.glsl");
     EXPECT_FALSE(embeds()) << "no bodies at all";
+}
+
+// The files are short enough not to be cut today; a long one must come through whole all the same.
+TEST_F(EmbedRules, CutsLongFilesAtLineEndsWithoutLosingAByte) {
+    std::string text;
+    for (int i = 0; text.size() < 20000; ++i) text += "float f" + std::to_string(i) + "(float x) {}\n";
+    writeFile(dir / "prelude.glsl", text);
+    ASSERT_TRUE(embeds()) << readFile(dir / "log.txt");
+    // The first piece of pieces.cmake is the first array written.
+    const std::string out = readFile(dir / "out.cpp");
+    const std::size_t from = out.find("kText0[] = {"), to = out.find("};", from);
+    ASSERT_NE(from, std::string::npos);
+    const std::string array = out.substr(from, to - from);
+    const std::regex chunk(R"re(R"fxsrc\(([^]*?)\)fxsrc")re");
+    std::string whole;
+    int chunks = 0;
+    for (std::sregex_iterator it(array.begin(), array.end(), chunk), end; it != end; ++it) {
+        const std::string piece = (*it)[1];
+        EXPECT_LT(piece.size(), 16000u);
+        EXPECT_EQ(piece.back(), '\n') << "cut at a line end";
+        whole += piece;
+        ++chunks;
+    }
+    EXPECT_GE(chunks, 2);
+    EXPECT_EQ(whole, text);
+}
+
+TEST_F(EmbedRules, RefusesSharedConstantsItCannotTurnIntoGlsl) {
+    ASSERT_TRUE(embeds()) << readFile(dir / "log.txt");
+    const std::string header = readFile(dir / "glsl_shared.h");
+    const std::size_t end = header.rfind("} // namespace fx");
+    ASSERT_NE(end, std::string::npos);
+    for (const char* line : {"constexpr int kBad = 1 << 3;\n", "constexpr float kBad = 1e3f;\n",
+                             "constexpr unsigned kBad = 3;\n", "  constexpr int kBad = 2; int kWorse = 3;\n"}) {
+        writeFile(dir / "glsl_shared.h", header.substr(0, end) + line + header.substr(end));
+        EXPECT_FALSE(embeds()) << line;
+    }
 }
 
 } // namespace

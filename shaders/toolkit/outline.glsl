@@ -1,0 +1,154 @@
+// Style toolkit: the outline as a style measures it: along sides, at corners, rows of shapes and dashes.
+
+float cAlong(FxEdge e, float D) {
+    if (e.kc.z != 0.0) return 0.0;
+    if (e.kc.w == 0.0) return min(e.kp.z - D * e.kc.x, (e.kp.w - e.kp.z) - D * e.kc.y);
+    vec2 tr = fxTrims(e.kc, D);
+    return min(e.kp.z - tr.x, (e.kp.w - e.kp.z) - tr.y);
+}
+
+float sideLen(FxEdge e, float D) {
+    if (e.kc.z != 0.0) return 0.0;
+    return e.kp.w - fxTrimSum(e.kc, D);
+}
+
+vec2 cornerSin(FxEdge e) {
+    float m = e.cm;
+    return vec2(1.0 / sqrt(1.0 + m * m), 2.0 * m / (1.0 + m * m));
+}
+
+float chamLine(FxEdge e, float c) {
+    vec2 hs2 = cornerSin(e);
+    return (e.cq.x + e.cq.y - c * hs2.y) / (2.0 * hs2.x);
+}
+
+// Measured from the lines of the corner's two sides, so a chamfer stays when the corner is rounded and
+// fades into the arc as the radius grows.
+float sdCham(FxEdge e, float c) {
+    if (e.hasC && e.cvxC && c > 0.0) return min(e.d, chamLine(e, c));
+    return e.d;
+}
+
+// The chamfer of c px that the nearest convex corner can take for a line drawn `depth` px inside the
+// chamfered outline: at most half the shorter of the corner's two sides, less what the line at that depth
+// runs on past the cut. Pixels only know the corner nearer to them, so a longer cut (a large Corner Size on
+// small slices or the short sides of a star) would be drawn from one half of a side and missed from the
+// other: hard-edged gaps at the corners.
+float chamferFit(FxEdge e, float c, float depth) {
+    if (!(e.hasC && e.cvxC)) return c;
+    float m = e.cm;
+    float run = max(depth, 0.0) * m / (1.0 + sqrt(1.0 + m * m)); // depth * tan(quarter turn)
+    return clamp(0.5 * e.cw - run, 0.0, c);
+}
+
+float sdNotch(FxEdge e, float n) {
+    if (e.hasC && e.cvxC && n > 0.0) return min(e.d, max(e.cq.x - n, e.cq.y - n));
+    return e.d;
+}
+
+// Where pieces sit in the nearest convex corner: depths below both of its sides' lines, counted from where
+// a rounded corner's arc passes, so a piece keeps its place against the outline at every corner radius.
+// False away from convex corners.
+bool convexCorner(FxEdge e, out vec2 q) {
+    q = e.cq - e.cr;
+    return e.hasC && e.cvxC;
+}
+
+void sideOf(FxEdge e, int s, out vec4 kp, out vec4 kc, out vec2 rng, out float d) {
+    if (s == 0) {
+        kp = e.kp;
+        kc = e.kc;
+        rng = e.rng;
+        d = e.d1;
+    } else {
+        kp = e.kp2;
+        kc = e.kc2;
+        rng = e.rng2;
+        d = e.d2;
+    }
+}
+
+// Angle of v; the exact centre has no defined atan, so it gets angle 0 instead
+// of a driver-dependent value.
+float angleOf(vec2 v) {
+    return atan(v.y, (v.x == 0.0 && v.y == 0.0) ? 1.0 : v.x);
+}
+
+// A shape number along the outline folded into one loop of n shapes, so a shape
+// seen from across the ring's start keeps its identity (numbers jump by n there).
+float loopCell(float c, float n) {
+    float m = max(floor(n + 0.5), 1.0);
+    return c - m * floor((c + 0.5) / m);
+}
+
+// The side of a corner (0 the owner's, 1 the second) that starts earlier along
+// the outline. Blends that depend on order run that side first, so both owners
+// of a corner merge the two sides alike and no seam shows on the bisector.
+int earlierSide(FxEdge e) {
+    return (e.has2 && loopCell(e.kp2.x, e.N) < loopCell(e.kp.x, e.N)) ? 1 : 0;
+}
+
+vec2 cellAt(vec4 kp, vec4 kc, vec2 rng, float d, float depth, float phase, float c) {
+    float lo = ceil(rng.x + phase - 1e-4);
+    float hi = ceil(rng.y + phase - 1e-4) - 1.0;
+    if (c < lo || c > hi) return vec2(1e5, 1e5);
+    return fxLocal(kp, kc, d, depth, fxKraw(kp, kc, depth) + phase - c);
+}
+
+// A rate in cycles per pattern period rounded to a whole number of cycles around the loop (at least one),
+// so a pattern running at it meets itself where the ring starts.
+float loopRate(float perPeriod, float N) {
+    float n = max(floor(N + 0.5), 1.0);
+    return max(floor(perPeriod * n + 0.5), 1.0) / n;
+}
+
+// Depth of the line a pattern deep inside measures its place on: its own depth, but never so deep that
+// the line keeps less than half its side's length. Past that (short sides, small slices, narrow tips) the
+// position along a line at the pattern's depth races towards infinity and the pattern breaks into noise.
+float patternLineDepth(vec4 kp, vec4 kc, float D) {
+    float shrink = kc.x + kc.y + kc.z;
+    if (kc.w == 0.0 || kc.x < 0.0 || kc.y < 0.0) return shrink > 0.0 ? min(D, 0.5 * kp.w / shrink) : D;
+    // Beside rounded corners each end starts to shrink once the depth passes its arc's radius.
+    vec2 r = fxRadii(kc);
+    bool startFirst = r.x <= r.y;
+    float r1 = startFirst ? r.x : r.y;
+    float r2 = startFirst ? r.y : r.x;
+    float s1 = startFirst ? kc.x : kc.y;
+    float halfLen = 0.5 * kp.w;
+    if (s1 * (r2 - r1) >= halfLen) return min(D, r1 + halfLen / max(s1, 1e-6));
+    if (shrink <= 0.0) return D;
+    return min(D, r2 + (halfLen - s1 * (r2 - r1)) / shrink);
+}
+
+// How far, in px along its line, a pixel lies beyond the ends of a side's line `depth` px inside, at ends that
+// are corners (negative within). Where a side is shorter than what lies at that depth needs, its line there has
+// no length at all and nothing of it may be drawn: without this a side carrying no whole pattern period would
+// stretch its dash along all of its line, through the slice and out of it.
+float lineEndsDist(vec4 kp, vec4 kc, vec2 rng, float depth) {
+    float xl = kp.z - fxTrimStart(kc, depth);
+    float a = rng.x > -1e8 ? -xl : -1e9;
+    float b = rng.y < 1e8 ? xl - (kp.w - fxTrimSum(kc, depth)) : -1e9;
+    return max(a, b);
+}
+
+// fxDashDist, the distance to the nearest dash of a dashed band between depths lo and hi, but on short sides
+// the dashes are placed along a shallower line that keeps half the side's length (patternLineDepth): rows
+// deeper than a side is long would otherwise race into noise and scatter dashes far past the side's ends.
+// A row ends where its side's line at its depth ends (lineEndsDist).
+float dashRowDist(FxEdge e, float lo, float hi, float phase, float h) {
+    float D = 0.5 * (lo + hi);
+    float hwid = 0.5 * (hi - lo);
+    float Dl = patternLineDepth(e.kp, e.kc, D);
+    vec2 q = fxDashPos(e.kp, e.kc, e.rng, e.d1 - (D - Dl), Dl, phase, h);
+    float r = max(length(vec2(q.x, max(abs(q.y) - hwid, 0.0))), lineEndsDist(e.kp, e.kc, e.rng, D));
+    if (e.has2) {
+        Dl = patternLineDepth(e.kp2, e.kc2, D);
+        q = fxDashPos(e.kp2, e.kc2, e.rng2, e.d2 - (D - Dl), Dl, phase, h);
+        r = min(r, max(length(vec2(q.x, max(abs(q.y) - hwid, 0.0))), lineEndsDist(e.kp2, e.kc2, e.rng2, D)));
+    }
+    return r;
+}
+
+float kOf(vec4 kp) {
+    return kp.x + kp.y * kp.z / max(kp.w, 1e-3);
+}
