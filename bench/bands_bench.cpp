@@ -49,7 +49,8 @@ fx::SliceSet rectangles() {
     for (int j = 0; j < 32; ++j)
         for (int k = 0; k < 32; ++k) {
             fx::Slice s;
-            s.points = {k * w + 4, j * h + 4, (k + 1) * w, j * h + 4, (k + 1) * w, (j + 1) * h, k * w + 4, (j + 1) * h};
+            s.points = {k * w + 4,   j * h + 4,   (k + 1) * w, j * h + 4,
+                        (k + 1) * w, (j + 1) * h, k * w + 4,   (j + 1) * h};
             set.slices.push_back(std::move(s));
         }
     return set;
@@ -70,7 +71,8 @@ fx::SliceSet manyCrowdedUnits() {
     set.compHeight = kH;
     for (int j = 0; j < 8; ++j)
         for (int k = 0; k < 8; ++k)
-            set.slices.push_back(contour(120.0f + 240.0f * float(k), 67.5f + 135.0f * float(j), 55, 128, 1.5f));
+            set.slices.push_back(
+                contour(120.0f + 240.0f * float(k), 67.5f + 135.0f * float(j), 55, 128, 1.5f));
     return set;
 }
 

@@ -37,7 +37,9 @@ extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance
 namespace {
 
 double gClock = 1000.0;
-double benchClock() { return gClock; }
+double benchClock() {
+    return gClock;
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -47,15 +49,15 @@ double median(std::vector<double> v) {
 // A stage of many small slices: the 100-slice layout of the CPU figure.
 std::string gridLayout(int columns, int rows, int w, int h) {
     std::ostringstream x;
-    x << "<XmlState name=\"bench\"><ScreenSetup name=\"ScreenSetup\"><CurrentCompositionTextureSize width=\"" << w
-      << "\" height=\"" << h << "\"/><screens><Screen name=\"S\"><layers>\n";
+    x << "<XmlState name=\"bench\"><ScreenSetup name=\"ScreenSetup\"><CurrentCompositionTextureSize width=\""
+      << w << "\" height=\"" << h << "\"/><screens><Screen name=\"S\"><layers>\n";
     const float cw = static_cast<float>(w) / columns, ch = static_cast<float>(h) / rows;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             const float x0 = c * cw + 4, y0 = r * ch + 4, x1 = (c + 1) * cw - 4, y1 = (r + 1) * ch - 4;
             x << "<Slice uniqueId=\"" << r * columns + c << "\"><InputRect><v x=\"" << x0 << "\" y=\"" << y0
-              << "\"/><v x=\"" << x1 << "\" y=\"" << y0 << "\"/><v x=\"" << x1 << "\" y=\"" << y1 << "\"/><v x=\""
-              << x0 << "\" y=\"" << y1 << "\"/></InputRect></Slice>\n";
+              << "\"/><v x=\"" << x1 << "\" y=\"" << y0 << "\"/><v x=\"" << x1 << "\" y=\"" << y1
+              << "\"/><v x=\"" << x0 << "\" y=\"" << y1 << "\"/></InputRect></Slice>\n";
         }
     x << "</layers></Screen></screens></ScreenSetup></XmlState>\n";
     return x.str();
@@ -117,7 +119,9 @@ struct Bench {
 // Band programs: one per style against the edge field alone and against the
 // all-styles program, and what a style switch costs.
 
-const char* allStylesBody(int32_t) { return fx::shaders::stylePassFragmentBody(); }
+const char* allStylesBody(int32_t) {
+    return fx::shaders::stylePassFragmentBody();
+}
 
 // One host with instances that differ only in where their band programs come from.
 struct ProgramBench {
@@ -129,8 +133,10 @@ struct ProgramBench {
         host.stop();
     }
     uint32_t index(const char* name) { return static_cast<uint32_t>(host.description().find(name)); }
-    // A new instance over `layout`, its programs from `source` (null: one per style) or the owners diagnostic.
-    fx::host::PluginInstance* add(int w, int h, const std::string& layout, fx::StyleBodySource source, bool owners) {
+    // A new instance over `layout`, its programs from `source` (null: one per style) or the owners
+    // diagnostic.
+    fx::host::PluginInstance* add(int w, int h, const std::string& layout, fx::StyleBodySource source,
+                                  bool owners) {
         if (!host.started() && !host.start()) return nullptr;
         fx::setOwnerDiagnostics(owners);
         fx::setStyleBodySource(source);
@@ -139,7 +145,8 @@ struct ProgramBench {
         fx::setStyleBodySource(nullptr);
         fx::host::PluginInstance* inst = insts.back().get();
         if (!inst || !inst->setText(index("Preset File"), layout)) return nullptr;
-        // The base a clear in every variant, as in the owners diagnostic: frames differ only in the band pass.
+        // The base a clear in every variant, as in the owners diagnostic: frames differ only in the band
+        // pass.
         inst->setParam(index("Frame Only"), 1.0f);
         return inst;
     }
@@ -164,11 +171,12 @@ bool benchStylePrograms(const std::string& stage, int w, int h, int frames, cons
     fx::host::PluginInstance* all = b.add(w, h, stage, &allStylesBody, false);
     if (!own || !owners || !all) return false;
     fx::host::PluginInstance* variants[] = {own, owners, all};
-    std::printf("\nBand programs on %s at %dx%d: median ms per frame to glFinish of %d frames after 2 warm-up\n"
-                "frames (the warm-up builds the programs); \"Frame Only\" on, so the base is a clear in all three.\n"
-                "style: the style's own program; owners: the edge field alone over the same bands; all: the one\n"
-                "program of every style. Ratios within this run.\n\n",
-                stage.c_str(), w, h, frames);
+    std::printf(
+        "\nBand programs on %s at %dx%d: median ms per frame to glFinish of %d frames after 2 warm-up\n"
+        "frames (the warm-up builds the programs); \"Frame Only\" on, so the base is a clear in all three.\n"
+        "style: the style's own program; owners: the edge field alone over the same bands; all: the one\n"
+        "program of every style. Ratios within this run.\n\n",
+        stage.c_str(), w, h, frames);
     std::printf("%-16s %9s %9s %9s %14s %12s\n", "style", "style ms", "owners ms", "all ms", "style/owners",
                 "all/style");
     double worst = 0.0;
@@ -178,15 +186,16 @@ bool benchStylePrograms(const std::string& stage, int w, int h, int frames, cons
         for (int style = 0; style < fx::kStyleCount; ++style) styles.push_back(style);
     for (int style : styles) {
         std::vector<double> ms[3];
-        for (fx::host::PluginInstance* inst : variants) inst->setParam(b.index("Style"), static_cast<float>(style));
+        for (fx::host::PluginInstance* inst : variants)
+            inst->setParam(b.index("Style"), static_cast<float>(style));
         for (int k = 0; k < frames + 2; ++k)
             for (int v = 0; v < 3; ++v) {
                 const double t = finishedFrameMs(*variants[v]);
                 if (k >= 2) ms[v].push_back(t);
             }
         const double mine = median(ms[0]), edge = median(ms[1]), every = median(ms[2]);
-        std::printf("%-16s %9.1f %9.1f %9.1f %13.2fx %11.2fx\n", fx::stylePresets[style].name, mine, edge, every,
-                    mine / edge, every / mine);
+        std::printf("%-16s %9.1f %9.1f %9.1f %13.2fx %11.2fx\n", fx::stylePresets[style].name, mine, edge,
+                    every, mine / edge, every / mine);
         if (mine / edge > worst) worst = mine / edge, worstStyle = style;
     }
     std::printf("largest style/owners: %.2fx (%s)\n", worst, fx::stylePresets[worstStyle].name);
@@ -221,12 +230,13 @@ bool benchStyleSwitch(const std::string& stage, int w, int h, const std::vector<
         fx::gl.parallelShaderCompile = offered;
         return t;
     };
-    std::printf("\nStyle switch on %s at %dx%d: ms to glFinish, median of %d fresh instances each; the\n"
-                "driver %s parallel compilation. before: the first frame of an instance with the all-styles\n"
-                "program (it compiles that program); first: the first frame with the style's own program;\n"
-                "switch: the frame that changes to the style, warm on another style before, without and with\n"
-                "the driver's parallel compilation in use.\n\n",
-                stage.c_str(), w, h, kRepeats, offered ? "offers" : "does not offer");
+    std::printf(
+        "\nStyle switch on %s at %dx%d: ms to glFinish, median of %d fresh instances each; the\n"
+        "driver %s parallel compilation. before: the first frame of an instance with the all-styles\n"
+        "program (it compiles that program); first: the first frame with the style's own program;\n"
+        "switch: the frame that changes to the style, warm on another style before, without and with\n"
+        "the driver's parallel compilation in use.\n\n",
+        stage.c_str(), w, h, kRepeats, offered ? "offers" : "does not offer");
     std::printf("%-16s %10s %10s %14s %14s %12s %12s\n", "style", "before ms", "first ms", "switch ms",
                 "switch par ms", "switch/bef", "par/bef");
     for (int style : styles) {
@@ -238,8 +248,8 @@ bool benchStyleSwitch(const std::string& stage, int w, int h, const std::vector<
             parallel.push_back(switchFrameMs(true, style));
         }
         const double b0 = median(before), f0 = median(first), s0 = median(plain), p0 = median(parallel);
-        std::printf("%-16s %10.0f %10.0f %14.0f %14.0f %11.2fx %11.2fx\n", fx::stylePresets[style].name, b0, f0, s0, p0,
-                    s0 / b0, p0 / b0);
+        std::printf("%-16s %10.0f %10.0f %14.0f %14.0f %11.2fx %11.2fx\n", fx::stylePresets[style].name, b0,
+                    f0, s0, p0, s0 / b0, p0 / b0);
     }
     return true;
 }
@@ -346,11 +356,16 @@ int main(int argc, char** argv) {
     bool stylesGiven = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
-        if (a == "--layout") layout = v;
-        else if (a == "--section") sections.push_back(v);
-        else if (a == "--ownership") ownershipRounds = std::max(0, std::atoi(v.c_str()));
-        else if (a == "--size") std::sscanf(v.c_str(), "%dx%d", &w, &h);
-        else if (a == "--frames") frames = std::max(1, std::atoi(v.c_str()));
+        if (a == "--layout")
+            layout = v;
+        else if (a == "--section")
+            sections.push_back(v);
+        else if (a == "--ownership")
+            ownershipRounds = std::max(0, std::atoi(v.c_str()));
+        else if (a == "--size")
+            std::sscanf(v.c_str(), "%dx%d", &w, &h);
+        else if (a == "--frames")
+            frames = std::max(1, std::atoi(v.c_str()));
         else if (a == "--styles") {
             stylesGiven = true;
             styles.clear();
@@ -392,9 +407,11 @@ int main(int argc, char** argv) {
             gClock += 1.0 / 60.0;
             const auto t0 = std::chrono::steady_clock::now();
             b.inst->processFrame();
-            us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            us.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         }
-        std::printf("unchanged frame, 100 slices, %dx%d: %.1f us per frame (median of 200; units %zu, outline builds %lld)\n",
+        std::printf("unchanged frame, 100 slices, %dx%d: %.1f us per frame (median of 200; units %zu, "
+                    "outline builds %lld)\n",
                     w, h, median(us), b.effect().geometryGpu().geometry().units().size(),
                     static_cast<long long>(b.effect().geometryGpu().counters().outlineBuilds));
         b.inst.reset();
@@ -404,8 +421,9 @@ int main(int argc, char** argv) {
 
     // 2. Styles on the stage.
     publish(stage);
-    if (!styles.empty()) std::printf("\n%-16s %10s %12s %12s %14s %10s\n", "style", "band px", "band/frame", "owned px", "shaded/owned",
-                "ms/frame");
+    if (!styles.empty())
+        std::printf("\n%-16s %10s %12s %12s %14s %10s\n", "style", "band px", "band/frame", "owned px",
+                    "shaded/owned", "ms/frame");
     for (int style : styles) {
         double bandArea = 0.0;
         long long owned = 0;
@@ -431,7 +449,8 @@ int main(int argc, char** argv) {
         std::vector<double> ms;
         for (int i = 0; i < frames; ++i) ms.push_back(b.frameMs());
         std::printf("%-16s %10.0f %12.3f %12lld %14.2f %10.1f\n", fx::stylePresets[style].name, bandArea,
-                    bandArea / (static_cast<double>(w) * h), owned, owned ? bandArea / owned : 0.0, median(ms));
+                    bandArea / (static_cast<double>(w) * h), owned, owned ? bandArea / owned : 0.0,
+                    median(ms));
         b.inst.reset();
         b.host.stop();
     }

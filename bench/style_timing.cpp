@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
             if (!floor)
                 rows[static_cast<size_t>(style)].scale =
                     fx::layerScale(fx::stylePresets[style].cost, effect.geometryGpu().geometry().bandArea());
-            std::fprintf(stderr, "\rstyle_timing: round %d, %d/%d", round + 1, n + 1,
-                         fx::kStyleCount + 1);
+            std::fprintf(stderr, "\rstyle_timing: round %d, %d/%d", round + 1, n + 1, fx::kStyleCount + 1);
         }
     std::fprintf(stderr, "\n");
 

@@ -191,7 +191,8 @@ static_assert(sizeof(ExtendedInfo) == 40, "ExtendedInfo layout");
 static_assert(sizeof(Viewport) == 16, "Viewport layout");
 static_assert(sizeof(TextureRecord) == 20, "TextureRecord layout");
 static_assert(sizeof(ProcessRecord) == 24 && offsetof(ProcessRecord, hostFbo) == 16, "ProcessRecord layout");
-static_assert(sizeof(SetParameterRecord) == 16 && offsetof(SetParameterRecord, value) == 8, "SetParameterRecord");
+static_assert(sizeof(SetParameterRecord) == 16 && offsetof(SetParameterRecord, value) == 8,
+              "SetParameterRecord");
 static_assert(sizeof(RangeQuery) == 12, "RangeQuery layout");
 static_assert(sizeof(BeatInfo) == 8, "BeatInfo layout");
 static_assert(sizeof(HostInfo) == 16, "HostInfo layout");

@@ -58,8 +58,12 @@ bool isLive(const void* handle) {
     return std::find(gLive.begin(), gLive.end(), handle) != gLive.end();
 }
 
-Mixed fail() { return fromU32(kFail); }
-Mixed success() { return fromU32(kSuccess); }
+Mixed fail() {
+    return fromU32(kFail);
+}
+Mixed success() {
+    return fromU32(kSuccess);
+}
 // Pointer answers fail with FF_FAIL widened, which hosts test in the low half.
 Mixed failPointer() {
     Mixed m;
@@ -69,7 +73,8 @@ Mixed failPointer() {
 }
 
 Instance* ensurePrototype() {
-    if (!gPrototype && gDescription && gDescription->createInstance) gPrototype = gDescription->createInstance();
+    if (!gPrototype && gDescription && gDescription->createInstance)
+        gPrototype = gDescription->createInstance();
     return gPrototype;
 }
 
@@ -140,8 +145,12 @@ Mixed dispatchUnsafe(uint32_t code, Mixed input, void* instance) {
     case kGetExtendedInfo: {
         if (!gDescription) return failPointer();
         static ExtendedInfo ext;
-        ext = ExtendedInfo{gDescription->versionMajor, gDescription->versionMinor, gDescription->description,
-                           gDescription->about, 0, nullptr};
+        ext = ExtendedInfo{gDescription->versionMajor,
+                           gDescription->versionMinor,
+                           gDescription->description,
+                           gDescription->about,
+                           0,
+                           nullptr};
         return fromPtr(&ext);
     }
 
@@ -299,7 +308,8 @@ Mixed dispatchUnsafe(uint32_t code, Mixed input, void* instance) {
         const auto* rec = static_cast<const SetParameterRecord*>(input.p);
         if (!rec) return fail();
         const ParamDecl* d = inst->param(rec->index);
-        if (d && d->isTextual()) return fromU32(inst->SetTextParameter(rec->index, static_cast<const char*>(rec->value.p)));
+        if (d && d->isTextual())
+            return fromU32(inst->SetTextParameter(rec->index, static_cast<const char*>(rec->value.p)));
         return fromU32(inst->SetFloatParameter(rec->index, toFloat(rec->value)));
     }
 
@@ -376,7 +386,9 @@ Mixed dispatchUnsafe(uint32_t code, Mixed input, void* instance) {
 
 } // namespace
 
-void registerPlugin(const PluginDescription& description) { gDescription = &description; }
+void registerPlugin(const PluginDescription& description) {
+    gDescription = &description;
+}
 
 Mixed dispatch(uint32_t code, Mixed input, void* instance) {
     // A handle that is not one of our live instances counts as none: some
@@ -390,16 +402,30 @@ Mixed dispatch(uint32_t code, Mixed input, void* instance) {
     }
 }
 
-void adoptInstanceForTests(Instance* instance) { addLive(instance); }
-void forgetInstanceForTests(Instance* instance) { removeLive(instance); }
+void adoptInstanceForTests(Instance* instance) {
+    addLive(instance);
+}
+void forgetInstanceForTests(Instance* instance) {
+    removeLive(instance);
+}
 
-bool hostUsesRanges() { return gHostUsesRanges.load(std::memory_order_relaxed); }
-void resetHostUsesRangesForTests() { gHostUsesRanges.store(false); }
+bool hostUsesRanges() {
+    return gHostUsesRanges.load(std::memory_order_relaxed);
+}
+void resetHostUsesRangesForTests() {
+    gHostUsesRanges.store(false);
+}
 
-void setLogCallback(LogFn fn) { gLog.store(fn); }
-LogFn logCallback() { return gLog.load(); }
+void setLogCallback(LogFn fn) {
+    gLog.store(fn);
+}
+LogFn logCallback() {
+    return gLog.load();
+}
 
-Instance* prototype() { return gPrototype; }
+Instance* prototype() {
+    return gPrototype;
+}
 
 float hostDefault(const ParamDecl& decl) {
     if (decl.hasRange && !hostUsesRanges() && decl.range.max > decl.range.min) {

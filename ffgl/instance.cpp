@@ -14,20 +14,36 @@ uint32_t ParamDecl::elementCount() const {
 
 Instance::~Instance() = default;
 
-uint32_t Instance::InitGL(const Viewport*) { return kSuccess; }
-uint32_t Instance::DeInitGL() { return kSuccess; }
-const char* Instance::GetParameterDisplay(uint32_t) { return ""; }
-uint32_t Instance::SetFloatParameter(uint32_t, float) { return kFail; }
-uint32_t Instance::SetTextParameter(uint32_t, const char*) { return kFail; }
-float Instance::GetFloatParameter(uint32_t) { return 0.0f; }
-const char* Instance::GetTextParameter(uint32_t) { return ""; }
+uint32_t Instance::InitGL(const Viewport*) {
+    return kSuccess;
+}
+uint32_t Instance::DeInitGL() {
+    return kSuccess;
+}
+const char* Instance::GetParameterDisplay(uint32_t) {
+    return "";
+}
+uint32_t Instance::SetFloatParameter(uint32_t, float) {
+    return kFail;
+}
+uint32_t Instance::SetTextParameter(uint32_t, const char*) {
+    return kFail;
+}
+float Instance::GetFloatParameter(uint32_t) {
+    return 0.0f;
+}
+const char* Instance::GetTextParameter(uint32_t) {
+    return "";
+}
 uint32_t Instance::SetBufferElement(uint32_t, uint32_t, float) {
     return kFail;
 }
 float Instance::GetBufferElement(uint32_t, uint32_t) {
     return 0.0f;
 }
-uint32_t Instance::ProcessOpenGL(const ProcessRecord*) { return kFail; }
+uint32_t Instance::ProcessOpenGL(const ProcessRecord*) {
+    return kFail;
+}
 
 uint32_t Instance::SetHostTime(double seconds) {
     hostTime_ = seconds;
@@ -51,9 +67,15 @@ uint32_t Instance::SetSampleRate(uint32_t hz) {
     return kSuccess;
 }
 
-uint32_t Instance::GetInputStatus(uint32_t slot) { return slot < maxInputs_ ? 1u : kFail; }
-uint32_t Instance::Connect() { return kSuccess; }
-uint32_t Instance::Disconnect() { return kSuccess; }
+uint32_t Instance::GetInputStatus(uint32_t slot) {
+    return slot < maxInputs_ ? 1u : kFail;
+}
+uint32_t Instance::Connect() {
+    return kSuccess;
+}
+uint32_t Instance::Disconnect() {
+    return kSuccess;
+}
 
 uint32_t Instance::Resize(const Viewport* viewport) {
     if (!viewport) return kFail;

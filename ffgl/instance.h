@@ -19,8 +19,8 @@ struct ParamElement {
 struct ParamDecl {
     std::string name;
     uint32_t type = kTypeStandard;
-    float defaultValue = 0.0f;       // real units
-    std::string defaultText;         // text and file parameters
+    float defaultValue = 0.0f; // real units
+    std::string defaultText;   // text and file parameters
     bool hasRange = false;
     Range range{0.0f, 1.0f};
     uint32_t usage = kUsageStandard;
@@ -66,7 +66,9 @@ public:
     virtual uint32_t Resize(const Viewport* viewport);
 
     uint32_t paramCount() const { return static_cast<uint32_t>(params_.size()); }
-    const ParamDecl* param(uint32_t index) const { return index < params_.size() ? &params_[index] : nullptr; }
+    const ParamDecl* param(uint32_t index) const {
+        return index < params_.size() ? &params_[index] : nullptr;
+    }
     ParamDecl* param(uint32_t index) { return index < params_.size() ? &params_[index] : nullptr; }
 
     uint32_t minInputs() const { return minInputs_; }

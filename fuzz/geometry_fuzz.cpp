@@ -10,7 +10,6 @@
 #include "geometry/slice_geom.h"
 #include "slices/slice_set.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,10 +20,10 @@
 
 namespace {
 
+using fuzz::Bytes;
 using fx::GeomRequest;
 using fx::SliceGeom;
 using fx::SliceSet;
-using fuzz::Bytes;
 
 constexpr size_t kMaxSlices = 4096;
 constexpr size_t kMaxSlicePoints = 256;
@@ -39,7 +38,9 @@ void expect(bool ok, const char* what, size_t at = 0) {
     if (!ok) broken(what, at);
 }
 
-bool whole(float v) { return std::isfinite(v) && v >= 0.0f && v == std::floor(v); }
+bool whole(float v) {
+    return std::isfinite(v) && v >= 0.0f && v == std::floor(v);
+}
 
 const float kSpecial[] = {0.0f,
                           -0.0f,
@@ -135,7 +136,8 @@ void addPoint(fx::Slice& s, float x, float y) {
 // cross themselves, copies in a row, runs of repeated points, raw points.
 void addSlices(Bytes& in, SliceSet& set) {
     fx::Slice s;
-    s.name = std::string(kNames[in.below(sizeof kNames / sizeof kNames[0])]) + " " + std::to_string(set.slices.size() + 1);
+    s.name = std::string(kNames[in.below(sizeof kNames / sizeof kNames[0])]) + " " +
+             std::to_string(set.slices.size() + 1);
     s.screen = count(in, 4, 1);
     s.enabled = in.byte() != 255;
     const uint32_t shape = in.below(6);
@@ -189,7 +191,8 @@ void addSlices(Bytes& in, SliceSet& set) {
         const int repeats = 2 + int(in.below(3));
         const float wobble = in.between(0.0f, 0.1f);
         for (size_t i = 0; i + 1 < base.points.size(); i += 2)
-            for (int k = 0; k < repeats; ++k) addPoint(s, base.points[i] + wobble * float(k), base.points[i + 1]);
+            for (int k = 0; k < repeats; ++k)
+                addPoint(s, base.points[i] + wobble * float(k), base.points[i + 1]);
         break;
     }
     default: {
@@ -218,7 +221,8 @@ void checkSelection(const SliceSet& set, const GeomRequest& r) {
         expect(chosen[k] < set.slices.size(), "chosen slice out of range", k);
         expect(k == 0 || chosen[k] > chosen[k - 1], "chosen slices not in document order", k);
         expect(set.slices[chosen[k]].enabled, "a disabled slice was chosen", k);
-        expect(r.screen <= 0 || set.slices[chosen[k]].screen == r.screen, "a slice of another screen was chosen", k);
+        expect(r.screen <= 0 || set.slices[chosen[k]].screen == r.screen,
+               "a slice of another screen was chosen", k);
     }
 }
 
@@ -231,7 +235,9 @@ void checkOutlines(const SliceGeom& g) {
     expect(n <= fx::kMaxPrimitives, "more than 8192 primitives");
     expect(g.primitiveRings().size() == n, "a ring per primitive");
     for (const fx::UnitBounds& b : g.unitBounds())
-        expect(std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY), "unit box not finite");
+        expect(std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) &&
+                   std::isfinite(b.maxY),
+               "unit box not finite");
     size_t first = 0;
     while (first < n) {
         // A ring: consecutive primitives sharing ringFirst, linked in a cycle.
@@ -245,10 +251,14 @@ void checkOutlines(const SliceGeom& g) {
             const fx::Primitive& p = prims[j];
             expect(g.primitiveRings()[j] == ring, "ring number changes within a ring", j);
             expect(p.unit == prims[first].unit, "unit changes within a ring", j);
-            expect(p.prev == int32_t(j == first ? end - 1 : j - 1) && p.next == int32_t(j + 1 == end ? first : j + 1), "ring links", j);
-            expect(p.side >= 0 && size_t(p.side) < g.sideLengths()[size_t(ring)].size(), "side out of range", j);
-            const float values[] = {p.a.x, p.a.y, p.b.x, p.b.y, p.s0, p.ringLength, p.centre.x, p.centre.y, p.radius,
-                                    p.bulge, p.trimStart, p.trimEnd, p.innerExtent};
+            expect(p.prev == int32_t(j == first ? end - 1 : j - 1) &&
+                       p.next == int32_t(j + 1 == end ? first : j + 1),
+                   "ring links", j);
+            expect(p.side >= 0 && size_t(p.side) < g.sideLengths()[size_t(ring)].size(), "side out of range",
+                   j);
+            const float values[] = {p.a.x,        p.a.y,      p.b.x,        p.b.y,    p.s0,
+                                    p.ringLength, p.centre.x, p.centre.y,   p.radius, p.bulge,
+                                    p.trimStart,  p.trimEnd,  p.innerExtent};
             for (float v : values) expect(std::isfinite(v), "primitive value not finite", j);
             expect(std::isfinite(p.length) && p.length > 0.0f, "primitive length", j);
         }
@@ -269,21 +279,26 @@ struct GridBlock {
 void checkBands(const SliceGeom& g) {
     const auto& prims = g.primitives();
     const size_t n = prims.size();
-    expect(g.bandInstanceCount() == n && g.quadBoxes().size() == n && g.neighbours().size() == n && g.neighbourGaps().size() == n,
+    expect(g.bandInstanceCount() == n && g.quadBoxes().size() == n && g.neighbours().size() == n &&
+               g.neighbourGaps().size() == n,
            "per-primitive tables");
     expect(g.bandInstances().size() == n * fx::kBandInstanceFloats, "band instance size");
     expect(std::isfinite(g.bandArea()) && g.bandArea() >= 0.0, "band area");
     for (size_t i = 0; i < n; ++i) {
         const SliceGeom::QuadBox& q = g.quadBoxes()[i];
-        expect(std::isfinite(q.fromAlong) && std::isfinite(q.toAlong) && std::isfinite(q.fromAcross) && std::isfinite(q.toAcross), "quad box not finite", i);
+        expect(std::isfinite(q.fromAlong) && std::isfinite(q.toAlong) && std::isfinite(q.fromAcross) &&
+                   std::isfinite(q.toAcross),
+               "quad box not finite", i);
         const float* rec = g.bandInstances().data() + i * fx::kBandInstanceFloats;
-        for (size_t k = 0; k < fx::kBandInstanceFloats; ++k) expect(std::isfinite(rec[k]), "band instance not finite", i);
+        for (size_t k = 0; k < fx::kBandInstanceFloats; ++k)
+            expect(std::isfinite(rec[k]), "band instance not finite", i);
         expect(rec[4] == float(i) && rec[5] == float(prims[i].unit), "band instance index or unit", i);
         const std::vector<int32_t>& near = g.neighbours()[i];
         expect(near.size() <= fx::kMaxNeighbours, "more than 32 neighbours", i);
         expect(g.neighbourGaps()[i].size() == near.size(), "a gap per neighbour", i);
         for (int32_t k : near)
-            expect(k >= 0 && size_t(k) < n && size_t(k) != i && prims[size_t(k)].unit == prims[i].unit, "neighbour out of its unit", i);
+            expect(k >= 0 && size_t(k) < n && size_t(k) != i && prims[size_t(k)].unit == prims[i].unit,
+                   "neighbour out of its unit", i);
     }
 
     // Grid table: two texels per unit, zero unless the unit is complex.
@@ -297,12 +312,14 @@ void checkBands(const SliceGeom& g) {
     for (size_t u = 0; u < kMaxUnits; ++u) {
         const float* t = grid.data() + u * 8;
         if (!(t[2] > 0.0f)) {
-            expect(std::all_of(t, t + 8, [](float v) { return v == 0.0f; }), "grid texels of a unit without a grid", u);
+            expect(std::all_of(t, t + 8, [](float v) { return v == 0.0f; }),
+                   "grid texels of a unit without a grid", u);
             continue;
         }
         expect(u < g.units().size(), "grid of a unit that does not exist", u);
         expect(std::isfinite(t[0]) && std::isfinite(t[1]) && std::isfinite(t[2]), "grid origin or scale", u);
-        expect(whole(t[3]) && t[3] >= 1.0f && whole(t[4]) && t[4] >= 1.0f && whole(t[5]), "grid columns, rows or first cell", u);
+        expect(whole(t[3]) && t[3] >= 1.0f && whole(t[4]) && t[4] >= 1.0f && whole(t[5]),
+               "grid columns, rows or first cell", u);
         expect(t[6] == 0.0f && t[7] == 0.0f, "grid padding", u);
         blocks.push_back({u, size_t(t[5]), size_t(t[3]) * size_t(t[4])});
     }
@@ -317,13 +334,16 @@ void checkBands(const SliceGeom& g) {
     for (const GridBlock& b : blocks) {
         for (size_t c = b.first; c < b.first + b.cells; ++c) {
             const float from = cells[2 * c], listed = cells[2 * c + 1];
-            expect(whole(from) && whole(listed) && size_t(from) + size_t(listed) <= list.size(), "cell list out of the list table", c);
+            expect(whole(from) && whole(listed) && size_t(from) + size_t(listed) <= list.size(),
+                   "cell list out of the list table", c);
             for (size_t e = size_t(from); e < size_t(from) + size_t(listed); ++e)
-                expect(whole(list[e]) && size_t(list[e]) < n && size_t(prims[size_t(list[e])].unit) == b.unit, "list entry out of its unit", e);
+                expect(whole(list[e]) && size_t(list[e]) < n && size_t(prims[size_t(list[e])].unit) == b.unit,
+                       "list entry out of its unit", e);
         }
     }
     for (size_t i = 0; i < n; ++i)
-        if (grid[size_t(prims[i].unit) * 8 + 2] > 0.0f) expect(g.neighbours()[i].empty(), "a gridded primitive kept its list", i);
+        if (grid[size_t(prims[i].unit) * 8 + 2] > 0.0f)
+            expect(g.neighbours()[i].empty(), "a gridded primitive kept its list", i);
 }
 
 // Pattern numbers and the packed edge table of stage 3.
@@ -331,11 +351,15 @@ void checkEdgeTable(const SliceGeom& g) {
     const auto& prims = g.primitives();
     const size_t n = prims.size();
     const size_t rows = std::min(fx::kEdgeTableMaxRows, std::max<size_t>(1, (n + 15) / 16));
-    expect(g.edgeTableRows() == rows && g.edgeTableData().size() == rows * fx::kEdgeTableWidth * 4, "edge table rows");
+    expect(g.edgeTableRows() == rows && g.edgeTableData().size() == rows * fx::kEdgeTableWidth * 4,
+           "edge table rows");
     expect(g.countStarts().size() == n && g.counts().size() == n, "pattern numbers per primitive");
     for (size_t j = 0; j < n; ++j)
-        expect(std::isfinite(g.countStarts()[j]) && g.countStarts()[j] >= 0.0f && std::isfinite(g.counts()[j]) && g.counts()[j] >= 0.0f, "pattern count", j);
-    for (float periods : g.ringPeriods()) expect(std::isfinite(periods) && periods >= 1.0f, "ring period total");
+        expect(std::isfinite(g.countStarts()[j]) && g.countStarts()[j] >= 0.0f &&
+                   std::isfinite(g.counts()[j]) && g.counts()[j] >= 0.0f,
+               "pattern count", j);
+    for (float periods : g.ringPeriods())
+        expect(std::isfinite(periods) && periods >= 1.0f, "ring period total");
     for (float v : g.edgeTableData()) expect(std::isfinite(v), "edge table value not finite");
     for (size_t j = 0; j < n; ++j) {
         const float* t = g.edgeTableData().data() + j * fx::kEdgeTexelsPerPrimitive * 4;
@@ -354,7 +378,8 @@ void checkEdgeTable(const SliceGeom& g) {
         // Run fields (texel 5's zw, texel 6) are zero off runs; on a run the
         // run has a length and a count.
         if ((prims[j].flags & (fx::kShallowStart | fx::kShallowEnd)) == 0)
-            expect(t[22] == 0.0f && t[23] == 0.0f && t[24] == 0.0f && t[25] == 0.0f && t[26] == 0.0f && t[27] == 0.0f,
+            expect(t[22] == 0.0f && t[23] == 0.0f && t[24] == 0.0f && t[25] == 0.0f && t[26] == 0.0f &&
+                       t[27] == 0.0f,
                    "run fields off a run", j);
         else
             expect(t[22] >= 0.0f && t[23] >= 0.0f && t[27] >= 0.0f, "run start, length or count", j);
@@ -371,10 +396,12 @@ void checkAll(const SliceGeom& g) {
 }
 
 bool sameBoxes(const std::vector<SliceGeom::QuadBox>& a, const std::vector<SliceGeom::QuadBox>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SliceGeom::QuadBox& x, const SliceGeom::QuadBox& y) {
-        return x.fromAlong == y.fromAlong && x.toAlong == y.toAlong && x.fromAcross == y.fromAcross && x.toAcross == y.toAcross &&
-               x.fromCut == y.fromCut && x.fromLean == y.fromLean && x.toCut == y.toCut && x.toLean == y.toLean;
-    });
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [](const SliceGeom::QuadBox& x, const SliceGeom::QuadBox& y) {
+            return x.fromAlong == y.fromAlong && x.toAlong == y.toAlong && x.fromAcross == y.fromAcross &&
+                   x.toAcross == y.toAcross && x.fromCut == y.fromCut && x.fromLean == y.fromLean &&
+                   x.toCut == y.toCut && x.toLean == y.toLean;
+        });
 }
 
 } // namespace

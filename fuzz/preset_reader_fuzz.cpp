@@ -11,16 +11,13 @@
 
 namespace {
 
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
+void check(bool ok) {
+    if (!ok) std::abort();
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     fx::SliceSet set;
     const bool ok = fx::parseSliceSet(std::string_view(text, size), set);
@@ -32,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(s.points.size() >= 6 && s.points.size() <= 512 && s.points.size() % 2 == 0);
         check(s.screen >= 1 && s.screen <= set.screenCount);
         check(!s.isRect || s.points.size() == 8);
-        for (float v : s.points)
-            check(std::isfinite(v) && std::fabs(v) < 1000000.0f);
+        for (float v : s.points) check(std::isfinite(v) && std::fabs(v) < 1000000.0f);
     }
 
     // The value decoder on its own: an entity is never shorter than what it writes.

@@ -47,8 +47,9 @@ constexpr size_t kMaxFuzzText = 9000;
 
 // Every code the dispatcher answers, those a host sends most first; any other
 // code must fail.
-constexpr uint32_t kCodes[] = {17, 18, 8,  9,  7,  38, 37, 19, 23, 20, 2,  34, 41, 0,  4,  5,  6,  10, 13, 15,
-                               16, 21, 22, 31, 32, 33, 35, 36, 39, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51};
+constexpr uint32_t kCodes[] = {17, 18, 8,  9,  7,  38, 37, 19, 23, 20, 2,  34, 41, 0,
+                               4,  5,  6,  10, 13, 15, 16, 21, 22, 31, 32, 33, 35, 36,
+                               39, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51};
 constexpr size_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
 
 // The file the slices come from, offered among the texts a host may send.
@@ -72,15 +73,21 @@ Mixed call(uint32_t code, Mixed input, void* instance) {
     return r;
 }
 
-bool isFail(Mixed m) { return m.u == ffgl::kFail; }
-bool isSuccess(Mixed m) { return m.u == ffgl::kSuccess; }
+bool isFail(Mixed m) {
+    return m.u == ffgl::kFail;
+}
+bool isSuccess(Mixed m) {
+    return m.u == ffgl::kSuccess;
+}
 
 // Declared types by host index, read once from the plug-in itself.
 const std::vector<uint32_t>& paramTypes() {
     static const std::vector<uint32_t> types = [] {
         std::vector<uint32_t> t;
-        expect(call(ffgl::kGetNumParameters, ffgl::fromU32(0), nullptr).u == kHostParams, "parameter count", 4);
-        for (uint32_t i = 0; i < kHostParams; ++i) t.push_back(call(ffgl::kGetParameterType, ffgl::fromU32(i), nullptr).u);
+        expect(call(ffgl::kGetNumParameters, ffgl::fromU32(0), nullptr).u == kHostParams, "parameter count",
+               4);
+        for (uint32_t i = 0; i < kHostParams; ++i)
+            t.push_back(call(ffgl::kGetParameterType, ffgl::fromU32(i), nullptr).u);
         return t;
     }();
     return types;
@@ -172,7 +179,9 @@ uint32_t hostIndex(Bytes& in) {
 }
 
 // Low half of an 8-byte value; the high half keeps whatever the record had.
-void setLow(Mixed& m, float f) { std::memcpy(&m, &f, sizeof f); }
+void setLow(Mixed& m, float f) {
+    std::memcpy(&m, &f, sizeof f);
+}
 
 struct Model {
     std::vector<void*> live;
@@ -295,7 +304,8 @@ private:
             if (!live)
                 expect(isFail(r), "get parameter without an instance", code);
             else if (isText(index))
-                expect(r.p && !isFail(r) && strnlen(static_cast<const char*>(r.p), kMaxText + 1) <= kMaxText, "text value", code);
+                expect(r.p && !isFail(r) && strnlen(static_cast<const char*>(r.p), kMaxText + 1) <= kMaxText,
+                       "text value", code);
             else
                 expect(std::isfinite(ffgl::toFloat(r)), "float value not finite", code);
             return true;
@@ -308,7 +318,8 @@ private:
             } else {
                 expect(r.p && !isFail(r), "display text missing", code);
                 const size_t limit = isText(index) ? kMaxText : kMaxDisplay;
-                expect(strnlen(static_cast<const char*>(r.p), limit + 1) <= limit, "display text too long", code);
+                expect(strnlen(static_cast<const char*>(r.p), limit + 1) <= limit, "display text too long",
+                       code);
             }
             return true;
         }
@@ -368,7 +379,9 @@ private:
             auto* q = maybeRecord<ffgl::ParamEventsQuery>();
             if (q) {
                 q->numEvents = in_.below(9);
-                q->events = in_.below(2) ? nullptr : static_cast<ffgl::ParamEvent*>(arena_.block(sizeof(ffgl::ParamEvent) * q->numEvents));
+                q->events = in_.below(2) ? nullptr
+                                         : static_cast<ffgl::ParamEvent*>(
+                                               arena_.block(sizeof(ffgl::ParamEvent) * q->numEvents));
             }
             const Mixed r = call(code, ffgl::fromPtr(q), handle);
             expect(live && q ? isSuccess(r) && q->numEvents == 0 : isFail(r), "parameter events", code);
@@ -377,12 +390,14 @@ private:
         case ffgl::kGetParameterDisplayName: {
             ffgl::StringQuery* q = stringQuery();
             const Mixed r = call(code, ffgl::fromPtr(q), handle);
-            const bool ok = live && q && q->index < kHostParams && q->buffer.address && q->buffer.maxToWrite > 0;
+            const bool ok =
+                live && q && q->index < kHostParams && q->buffer.address && q->buffer.maxToWrite > 0;
             expect(ok ? isSuccess(r) : isFail(r), "display name", code);
             return true;
         }
         case ffgl::kEnablePluginCap:
-            expect(isFail(call(code, ffgl::fromU32(in_.integral<uint32_t>()), handle)), "enable capability", code);
+            expect(isFail(call(code, ffgl::fromU32(in_.integral<uint32_t>()), handle)), "enable capability",
+                   code);
             return true;
         default:
             return false;
@@ -467,11 +482,14 @@ private:
             ffgl::TextureRecord* t = array[i] = maybeRecord<ffgl::TextureRecord>();
             if (!t) continue;
             if (in_.byte() == 0) {
-                const uint32_t w = uint32_t(host_.framebufferWidth()), h = uint32_t(host_.framebufferHeight());
+                const uint32_t w = uint32_t(host_.framebufferWidth()),
+                               h = uint32_t(host_.framebufferHeight());
                 *t = {w, h, w, h, 0};
             } else {
                 in_.copy(t, sizeof *t);
-                if (in_.byte() < 200) *t = {t->width % 1024, t->height % 1024, t->hardwareWidth % 2048, t->hardwareHeight % 2048, 0};
+                if (in_.byte() < 200)
+                    *t = {t->width % 1024, t->height % 1024, t->hardwareWidth % 2048,
+                          t->hardwareHeight % 2048, 0};
             }
             t->handle = textureName();
         }
@@ -542,7 +560,8 @@ private:
         case ffgl::kGetParameterName: {
             const uint32_t index = hostIndex(in_);
             const Mixed r = call(code, ffgl::fromU32(index), handle);
-            expect(index < kHostParams ? r.p != nullptr && !isFail(r) : r.p == nullptr, "parameter name", code);
+            expect(index < kHostParams ? r.p != nullptr && !isFail(r) : r.p == nullptr, "parameter name",
+                   code);
             return;
         }
         case ffgl::kGetParameterDefault:
@@ -631,8 +650,12 @@ void useLayoutForSlices(const char* layoutPath) {
     const fs::path root = fs::temp_directory_path(error) / ("trellan-fuzz-" + std::to_string(getpid()));
     const fs::path preferences = root / "Resolume Arena" / "Preferences";
     fs::create_directories(preferences, error);
-    fs::copy_file(layoutPath, preferences / "AdvancedOutput.xml", fs::copy_options::overwrite_existing, error);
-    if (error) std::fprintf(stderr, "protocol fuzz: no layout for the slices (%s); frames fall back to the full frame\n", layoutPath);
+    fs::copy_file(layoutPath, preferences / "AdvancedOutput.xml", fs::copy_options::overwrite_existing,
+                  error);
+    if (error)
+        std::fprintf(stderr,
+                     "protocol fuzz: no layout for the slices (%s); frames fall back to the full frame\n",
+                     layoutPath);
     fx::SliceSource::instance().setDocumentsRoot(root.string());
     // Gone with the process; the worker only ever reads it.
     static const struct Cleanup {

@@ -52,15 +52,25 @@ void readAll(const void* data, size_t bytes) {
 size_t pixelBytes(GLenum format, GLenum type) {
     size_t channels = 4;
     switch (format) {
-    case GL_RED: channels = 1; break;
-    case GL_RG: channels = 2; break;
-    case GL_RGB: channels = 3; break;
-    default: break;
+    case GL_RED:
+        channels = 1;
+        break;
+    case GL_RG:
+        channels = 2;
+        break;
+    case GL_RGB:
+        channels = 3;
+        break;
+    default:
+        break;
     }
     switch (type) {
-    case GL_FLOAT: return channels * 4;
-    case GL_HALF_FLOAT: return channels * 2;
-    default: return channels;
+    case GL_FLOAT:
+        return channels * 4;
+    case GL_HALF_FLOAT:
+        return channels * 2;
+    default:
+        return channels;
     }
 }
 
@@ -82,27 +92,47 @@ GLenum APIENTRY getError() {
 
 void APIENTRY getIntegerv(GLenum pname, GLint* data) {
     switch (pname) {
-    case GL_MAJOR_VERSION: data[0] = 4; break;
-    case GL_MINOR_VERSION: data[0] = 1; break;
-    case GL_VIEWPORT: std::memcpy(data, state.viewport, sizeof state.viewport); break;
-    case GL_FRAMEBUFFER_BINDING: data[0] = GLint(state.framebuffer); break;
-    case GL_CURRENT_PROGRAM: data[0] = GLint(state.program); break;
-    case GL_VERTEX_ARRAY_BINDING: data[0] = GLint(state.vertexArray); break;
-    case GL_UNPACK_ALIGNMENT: data[0] = state.unpackAlignment; break;
-    default: data[0] = 0; break;
+    case GL_MAJOR_VERSION:
+        data[0] = 4;
+        break;
+    case GL_MINOR_VERSION:
+        data[0] = 1;
+        break;
+    case GL_VIEWPORT:
+        std::memcpy(data, state.viewport, sizeof state.viewport);
+        break;
+    case GL_FRAMEBUFFER_BINDING:
+        data[0] = GLint(state.framebuffer);
+        break;
+    case GL_CURRENT_PROGRAM:
+        data[0] = GLint(state.program);
+        break;
+    case GL_VERTEX_ARRAY_BINDING:
+        data[0] = GLint(state.vertexArray);
+        break;
+    case GL_UNPACK_ALIGNMENT:
+        data[0] = state.unpackAlignment;
+        break;
+    default:
+        data[0] = 0;
+        break;
     }
 }
 
 void APIENTRY getFloatv(GLenum pname, GLfloat* data) {
-    if (pname == GL_COLOR_CLEAR_VALUE) std::memcpy(data, state.clearColour, sizeof state.clearColour);
-    else data[0] = 0.0f;
+    if (pname == GL_COLOR_CLEAR_VALUE)
+        std::memcpy(data, state.clearColour, sizeof state.clearColour);
+    else
+        data[0] = 0.0f;
 }
 void APIENTRY clearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
     const GLfloat c[4] = {r, g, b, a};
     std::memcpy(state.clearColour, c, sizeof c);
 }
 
-GLboolean APIENTRY isEnabled(GLenum cap) { return cap == GL_BLEND && state.blend ? GL_TRUE : GL_FALSE; }
+GLboolean APIENTRY isEnabled(GLenum cap) {
+    return cap == GL_BLEND && state.blend ? GL_TRUE : GL_FALSE;
+}
 void APIENTRY enable(GLenum cap) {
     if (cap == GL_BLEND) state.blend = true;
 }
@@ -116,23 +146,35 @@ void APIENTRY viewport(GLint x, GLint y, GLsizei w, GLsizei h) {
     std::memcpy(state.viewport, v, sizeof v);
 }
 
-void APIENTRY bindFramebuffer(GLenum, GLuint fbo) { state.framebuffer = fbo; }
-void APIENTRY useProgram(GLuint program) { state.program = program; }
-void APIENTRY bindVertexArray(GLuint vao) { state.vertexArray = vao; }
+void APIENTRY bindFramebuffer(GLenum, GLuint fbo) {
+    state.framebuffer = fbo;
+}
+void APIENTRY useProgram(GLuint program) {
+    state.program = program;
+}
+void APIENTRY bindVertexArray(GLuint vao) {
+    state.vertexArray = vao;
+}
 void APIENTRY pixelStorei(GLenum pname, GLint value) {
     if (pname != GL_UNPACK_ALIGNMENT) return;
     if (value != 1 && value != 2 && value != 4 && value != 8) return raise(GL_INVALID_VALUE);
     state.unpackAlignment = value;
 }
 
-GLuint freshName() { return faultNow() ? 0 : state.nextName++; }
+GLuint freshName() {
+    return faultNow() ? 0 : state.nextName++;
+}
 
 // glGenTextures, glGenBuffers, glGenFramebuffers and glGenVertexArrays.
 void APIENTRY genNames(GLsizei n, GLuint* names) {
     for (GLsizei i = 0; i < n; ++i) names[i] = freshName();
 }
-GLuint APIENTRY createShader(GLenum) { return freshName(); }
-GLuint APIENTRY createProgram() { return freshName(); }
+GLuint APIENTRY createShader(GLenum) {
+    return freshName();
+}
+GLuint APIENTRY createProgram() {
+    return freshName();
+}
 
 void APIENTRY shaderSource(GLuint, GLsizei count, const GLchar* const* strings, const GLint* lengths) {
     for (GLsizei i = 0; i < count; ++i)
@@ -186,14 +228,18 @@ void APIENTRY uniform3fv(GLint, GLsizei count, const GLfloat* v) {
     if (count > 0) readAll(v, size_t(count) * 3 * sizeof(GLfloat));
 }
 
-const GLubyte* APIENTRY getString(GLenum) { return reinterpret_cast<const GLubyte*>("4.1 scripted"); }
+const GLubyte* APIENTRY getString(GLenum) {
+    return reinterpret_cast<const GLubyte*>("4.1 scripted");
+}
 
 struct Entry {
     const char* name;
     fx::GlProcAddress address;
 };
 
-template <class F> fx::GlProcAddress address(F f) { return reinterpret_cast<fx::GlProcAddress>(f); }
+template <class F> fx::GlProcAddress address(F f) {
+    return reinterpret_cast<fx::GlProcAddress>(f);
+}
 
 const Entry kBehaviours[] = {
     {"glGetError", address(&getError)},
@@ -242,6 +288,8 @@ fx::GlProcAddress lookup(const char* name) {
     return nullptr;
 }
 
-void failAfter(uint32_t n) { state.failCountdown = n; }
+void failAfter(uint32_t n) {
+    state.failCountdown = n;
+}
 
 } // namespace fuzz::scripted_gl

@@ -48,7 +48,8 @@ double orient(double ax, double ay, double bx, double by, double px, double py) 
 
 double pointSegment(double px, double py, double ax, double ay, double bx, double by) {
     const double dx = bx - ax, dy = by - ay;
-    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / std::max(dx * dx + dy * dy, 1e-8), 0.0, 1.0);
+    const double t =
+        std::clamp(((px - ax) * dx + (py - ay) * dy) / std::max(dx * dx + dy * dy, 1e-8), 0.0, 1.0);
     return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
@@ -285,7 +286,8 @@ bool SliceGeom::buildBands(float innerReach, float outerReach, const std::atomic
             endAlong(q.toCut, q.toLean, q.fromAcross, q.toAlong),
             endAlong(q.toCut, q.toLean, q.toAcross, q.toAlong)};
         // clang-format on
-        std::copy(record, record + kBandInstanceFloats, bandInstances_.begin() + std::ptrdiff_t(i * kBandInstanceFloats));
+        std::copy(record, record + kBandInstanceFloats,
+                  bandInstances_.begin() + std::ptrdiff_t(i * kBandInstanceFloats));
         bandArea_ += areaInView(p, q, viewWidth_, viewHeight_);
     }
     return true;

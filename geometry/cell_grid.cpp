@@ -102,8 +102,9 @@ public:
             const double* b = box(i);
             return alongX ? b[0] + b[2] : b[1] + b[3];
         };
-        std::nth_element(index_.begin() + first, index_.begin() + first + half, index_.begin() + first + count,
-                         [&](int32_t l, int32_t r) { return centre(l) < centre(r) || (centre(l) == centre(r) && l < r); });
+        std::nth_element(
+            index_.begin() + first, index_.begin() + first + half, index_.begin() + first + count,
+            [&](int32_t l, int32_t r) { return centre(l) < centre(r) || (centre(l) == centre(r) && l < r); });
         const int32_t left = build(first, half);
         const int32_t right = build(first + half, count - half);
         nodes_[size_t(self)].left = left;
@@ -420,8 +421,19 @@ void buildTree(const std::vector<Primitive>& prims, size_t first, size_t n, deta
         const int32_t local = s.treeIndex[k];
         const Primitive& p = prims[first + size_t(local)];
         const double abx = double(p.b.x) - double(p.a.x), aby = double(p.b.y) - double(p.a.y);
-        s.leaves[k] = {p.a.x,    p.a.y, p.b.x, p.b.y, p.centre.x, p.centre.y, p.radius, p.turn, abx, aby,
-                       std::max(abx * abx + aby * aby, 1e-8), local, p.isArc ? 1 : 0};
+        s.leaves[k] = {p.a.x,
+                       p.a.y,
+                       p.b.x,
+                       p.b.y,
+                       p.centre.x,
+                       p.centre.y,
+                       p.radius,
+                       p.turn,
+                       abx,
+                       aby,
+                       std::max(abx * abx + aby * aby, 1e-8),
+                       local,
+                       p.isArc ? 1 : 0};
     }
 }
 

@@ -31,7 +31,8 @@ void SliceGeom::packEdgeTable() {
         // Texel 5's zw and texel 6: the run of a piece between shallow
         // vertices (zero elsewhere).
         if ((p.flags & (kShallowStart | kShallowEnd)) != 0) {
-            const float run[6] = {p.runStart, p.runLength, p.runTrim, p.runTrims, runCountStarts_[j], runCounts_[j]};
+            const float run[6] = {p.runStart, p.runLength,        p.runTrim,
+                                  p.runTrims, runCountStarts_[j], runCounts_[j]};
             std::copy(run, run + 6, t + 5 * 4 + 2);
         }
         // Texel 7: per group of eight slots, the smallest gap of the group

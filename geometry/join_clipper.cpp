@@ -77,7 +77,8 @@ bool joinWithinBudget(const std::vector<Ring>& outlines) {
         for (size_t i = 0; i < ring.size(); ++i) {
             const Vec2 a = ring[i], b = ring[i + 1 == ring.size() ? 0 : i + 1];
             if (!std::isfinite(a.x) || !std::isfinite(a.y)) return false;
-            edges.push_back({std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), uint32_t(r), uint32_t(i)});
+            edges.push_back({std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y),
+                             uint32_t(r), uint32_t(i)});
         }
     }
     std::sort(edges.begin(), edges.end(), [](const EdgeBox& a, const EdgeBox& b) { return a.minX < b.minX; });
@@ -87,7 +88,8 @@ bool joinWithinBudget(const std::vector<Ring>& outlines) {
         for (size_t j = i + 1; j < edges.size() && edges[j].minX <= e.maxX; ++j) {
             if (++looked > kJoinLookBudget) return false;
             const EdgeBox& f = edges[j];
-            if (f.minY <= e.maxY && e.minY <= f.maxY && !adjacent(e, f, outlines) && ++crossing > kJoinCrossingBudget)
+            if (f.minY <= e.maxY && e.minY <= f.maxY && !adjacent(e, f, outlines) &&
+                ++crossing > kJoinCrossingBudget)
                 return false;
         }
     }

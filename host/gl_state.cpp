@@ -140,7 +140,8 @@ std::vector<std::string> GlStateHarness::check(GLuint hostFbo, const GlViewport&
     for (int i = 0; i < 4; ++i) {
         if (clear[i] != kHostClearColor[i]) {
             char line[160];
-            std::snprintf(line, sizeof line, "%s is %g, expected %g", clearNames[i], clear[i], kHostClearColor[i]);
+            std::snprintf(line, sizeof line, "%s is %g, expected %g", clearNames[i], clear[i],
+                          kHostClearColor[i]);
             problems.push_back(line);
         }
     }

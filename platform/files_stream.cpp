@@ -6,8 +6,7 @@
 
 namespace fx::files {
 
-bool readOpenedFile(std::FILE* f, uint64_t limit, std::string& out)
-{
+bool readOpenedFile(std::FILE* f, uint64_t limit, std::string& out) {
     constexpr size_t kChunk = 65536;
     bool ok = true;
     std::vector<char> buffer(kChunk);

@@ -8,9 +8,13 @@
 
 namespace fx::host {
 
-PluginModule::~PluginModule() { unload(); }
+PluginModule::~PluginModule() {
+    unload();
+}
 
-PluginModule::PluginModule(PluginModule&& other) noexcept { *this = std::move(other); }
+PluginModule::PluginModule(PluginModule&& other) noexcept {
+    *this = std::move(other);
+}
 
 PluginModule& PluginModule::operator=(PluginModule&& other) noexcept {
     if (this != &other) {

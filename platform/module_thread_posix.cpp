@@ -7,8 +7,7 @@
 
 namespace fx::platform {
 
-bool startModuleThread(std::function<void()> body)
-{
+bool startModuleThread(std::function<void()> body) {
     try {
         std::thread([run = std::move(body)] {
             try {

@@ -26,8 +26,7 @@ struct ThreadStart {
     HMODULE module = nullptr;
 };
 
-DWORD WINAPI threadMain(LPVOID param)
-{
+DWORD WINAPI threadMain(LPVOID param) {
     HMODULE module = nullptr;
     {
         // The body and everything it holds go while the module is still ours.
@@ -43,11 +42,11 @@ DWORD WINAPI threadMain(LPVOID param)
 
 } // namespace
 
-bool startModuleThread(std::function<void()> body)
-{
+bool startModuleThread(std::function<void()> body) {
     // The module holding this code: the DLL in a host, the program itself in tests.
     HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&moduleAnchor), &module))
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&moduleAnchor),
+                            &module))
         return false;
     try {
         auto start = std::make_unique<ThreadStart>();

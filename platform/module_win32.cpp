@@ -18,9 +18,13 @@ std::wstring widen(const std::string& utf8) {
 }
 } // namespace
 
-PluginModule::~PluginModule() { unload(); }
+PluginModule::~PluginModule() {
+    unload();
+}
 
-PluginModule::PluginModule(PluginModule&& other) noexcept { *this = std::move(other); }
+PluginModule::PluginModule(PluginModule&& other) noexcept {
+    *this = std::move(other);
+}
 
 PluginModule& PluginModule::operator=(PluginModule&& other) noexcept {
     if (this != &other) {
@@ -42,7 +46,8 @@ bool PluginModule::load(const std::string& path) {
     }
     handle_ = m;
     entry_ = reinterpret_cast<ffgl::PlugMainFn>(reinterpret_cast<void*>(GetProcAddress(m, "plugMain")));
-    setLog_ = reinterpret_cast<void (*)(ffgl::LogFn)>(reinterpret_cast<void*>(GetProcAddress(m, "SetLogCallback")));
+    setLog_ =
+        reinterpret_cast<void (*)(ffgl::LogFn)>(reinterpret_cast<void*>(GetProcAddress(m, "SetLogCallback")));
     if (!entry_) {
         error_ = "module has no plugMain export";
         unload();

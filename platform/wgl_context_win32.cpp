@@ -78,8 +78,9 @@ std::unique_ptr<GlContext> GlContext::create(const GlContextOptions& options, st
     if (!registerWindowClass(failure)) return fail(failure);
 
     auto impl = std::make_unique<Impl>();
-    impl->window = CreateWindowExW(0, kWindowClass, L"Trellan", WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                                   0, 0, 64, 64, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    impl->window =
+        CreateWindowExW(0, kWindowClass, L"Trellan", WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                        0, 0, 64, 64, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!impl->window) return fail(lastError("CreateWindowExW"));
     impl->dc = GetDC(impl->window);
     if (!impl->dc) return fail(lastError("GetDC"));
@@ -120,8 +121,13 @@ std::unique_ptr<GlContext> GlContext::create(const GlContextOptions& options, st
         return fail("wglCreateContextAttribsARB is not available");
     }
     const bool coreProfile = options.major > 3 || (options.major == 3 && options.minor >= 2);
-    int attributes[] = {kWglContextMajorVersion, options.major, kWglContextMinorVersion, options.minor,
-                        coreProfile ? kWglContextProfileMask : 0, coreProfile ? kWglContextCoreProfileBit : 0, 0};
+    int attributes[] = {kWglContextMajorVersion,
+                        options.major,
+                        kWglContextMinorVersion,
+                        options.minor,
+                        coreProfile ? kWglContextProfileMask : 0,
+                        coreProfile ? kWglContextCoreProfileBit : 0,
+                        0};
     HGLRC core = createAttribs(impl->dc, nullptr, attributes);
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(legacy);
@@ -133,7 +139,9 @@ std::unique_ptr<GlContext> GlContext::create(const GlContextOptions& options, st
     return result;
 }
 
-bool GlContext::makeCurrent() { return wglMakeCurrent(impl->dc, impl->context) == TRUE; }
+bool GlContext::makeCurrent() {
+    return wglMakeCurrent(impl->dc, impl->context) == TRUE;
+}
 
 void GlContext::releaseCurrent() {
     if (wglGetCurrentContext() == impl->context) wglMakeCurrent(nullptr, nullptr);

@@ -18,7 +18,9 @@ float meanAbs(const float* v, size_t n, size_t a, size_t b) {
     return static_cast<float>(sum / static_cast<double>(b - a));
 }
 
-float atMost1(float x) { return std::min(x, 1.0f); }
+float atMost1(float x) {
+    return std::min(x, 1.0f);
+}
 
 } // namespace
 

@@ -18,7 +18,7 @@ namespace fx {
 namespace {
 
 #define TRELLAN_DESCRIPTION                                                                                  \
-    "30 animated frames for every Advanced Output slice: electric, fire, slime, ice, chevrons, pixels, "   \
+    "30 animated frames for every Advanced Output slice: electric, fire, slime, ice, chevrons, pixels, "     \
     "hexagons, glass, swirls, stars. https://trellan.ostrak.example"
 
 ffgl::Instance* createInstance() {
@@ -32,7 +32,11 @@ void onUnload() {
 }
 
 const ffgl::PluginDescription kDescription = {
-    {2, 1, {'o', 'T', 'r', 'l'}, {'O', 's', 't', 'r', 'a', 'k', ' ', 'T', 'r', 'e', 'l', 'l', 'a', 'n', 0, 0}, ffgl::kEffect},
+    {2,
+     1,
+     {'o', 'T', 'r', 'l'},
+     {'O', 's', 't', 'r', 'a', 'k', ' ', 'T', 'r', 'e', 'l', 'l', 'a', 'n', 0, 0},
+     ffgl::kEffect},
     TRELLAN_VERSION_MAJOR,
     TRELLAN_VERSION_MINOR,
     TRELLAN_DESCRIPTION,
@@ -54,4 +58,6 @@ TRELLAN_EXPORT ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* inst
     return ffgl::dispatch(code, input, instance);
 }
 
-TRELLAN_EXPORT void SetLogCallback(ffgl::LogFn fn) { ffgl::setLogCallback(fn); }
+TRELLAN_EXPORT void SetLogCallback(ffgl::LogFn fn) {
+    ffgl::setLogCallback(fn);
+}

@@ -22,7 +22,9 @@ double steadySeconds() {
     return static_cast<double>(ns.count()) / 1e9;
 }
 
-void drainErrors() { drainGlErrors(8); }
+void drainErrors() {
+    drainGlErrors(8);
+}
 
 } // namespace
 
@@ -36,7 +38,9 @@ FxPlugin::FxPlugin(const FxConfig& cfg)
 
 FxPlugin::~FxPlugin() = default;
 
-void setTimeSource(TimeSource source) { gTimeSource.store(source); }
+void setTimeSource(TimeSource source) {
+    gTimeSource.store(source);
+}
 
 double readFrameClock() {
     TimeSource source = gTimeSource.load();
@@ -129,7 +133,8 @@ void FxPlugin::stepClocks(FrameInfo& f) {
     f.dt = static_cast<float>(step);
 
     const float hostBpmValue = hostBpm();
-    f.bpm = (std::isfinite(hostBpmValue) && hostBpmValue > 1.0f && hostBpmValue < 1000.0f) ? hostBpmValue : 120.0f;
+    f.bpm = (std::isfinite(hostBpmValue) && hostBpmValue > 1.0f && hostBpmValue < 1000.0f) ? hostBpmValue
+                                                                                           : 120.0f;
 
     const float bar = hostBarPhase();
     if (std::isfinite(bar) && std::fabs(bar - lastBarPhase) > 1e-6f) {
@@ -195,7 +200,8 @@ uint32_t FxPlugin::ProcessOpenGL(const ffgl::ProcessRecord* rec) {
         f.inputHeight = t.height;
         // The host may hand a texture larger than the picture; sample only its used part.
         f.maxU = t.hardwareWidth ? static_cast<float>(t.width) / static_cast<float>(t.hardwareWidth) : 1.0f;
-        f.maxV = t.hardwareHeight ? static_cast<float>(t.height) / static_cast<float>(t.hardwareHeight) : 1.0f;
+        f.maxV =
+            t.hardwareHeight ? static_cast<float>(t.height) / static_cast<float>(t.hardwareHeight) : 1.0f;
     }
     if (!config.isSource && f.inputTexture == 0) return ffgl::kFail;
     if (!glReady) return ffgl::kFail;

@@ -118,7 +118,8 @@ float ParamStore::toUnits(int32_t row, float x, HostUnits units) const {
 }
 
 ColorHsva ParamStore::colorOfRgb(uint32_t rgb) {
-    const Hsv hsv = rgbToHsv(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f);
+    const Hsv hsv =
+        rgbToHsv(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f);
     return {hsv.h, hsv.s, hsv.v, 1.0f};
 }
 

@@ -7,7 +7,16 @@
 
 namespace fx {
 
-enum class ParamType : int32_t { Float = 0, Integer = 1, Boolean = 2, Option = 3, Event = 4, Text = 5, Color = 6, File = 7 };
+enum class ParamType : int32_t {
+    Float = 0,
+    Integer = 1,
+    Boolean = 2,
+    Option = 3,
+    Event = 4,
+    Text = 5,
+    Color = 6,
+    File = 7
+};
 
 struct ParamDef {
     const char* name;

@@ -21,8 +21,12 @@ std::atomic<bool> gOwnerDiagnostics{false};
 std::atomic<bool> gOwnerIdDiagnostics{false};
 std::atomic<StyleBodySource> gStyleBodySource{nullptr};
 
-const char* oneStyleBody(int32_t style) { return shaders::styleFragmentBody(style); }
-const char* ownersBody(int32_t) { return shaders::ownersFragmentBody(); }
+const char* oneStyleBody(int32_t style) {
+    return shaders::styleFragmentBody(style);
+}
+const char* ownersBody(int32_t) {
+    return shaders::ownersFragmentBody();
+}
 const char* ownerIdsBody(int32_t) {
     return shaders::ownerIdsFragmentBody();
 }
@@ -38,11 +42,15 @@ void setUniform4(GlProgram& p, const char* name, const float v[4]) {
 
 } // namespace
 
-void setOwnerDiagnostics(bool on) { gOwnerDiagnostics.store(on); }
+void setOwnerDiagnostics(bool on) {
+    gOwnerDiagnostics.store(on);
+}
 void setOwnerIdDiagnostics(bool on) {
     gOwnerIdDiagnostics.store(on);
 }
-void setStyleBodySource(StyleBodySource source) { gStyleBodySource.store(source); }
+void setStyleBodySource(StyleBodySource source) {
+    gStyleBodySource.store(source);
+}
 
 FxConfig trellanConfig() {
     FxConfig c;

@@ -83,10 +83,11 @@ PeriodKey periodKeyOf(float periodPx) {
 
 bool SliceGeomGpu::initGpu() {
     const bool instances = instances_.create({4, 4, 4, 4}, 1);
-    const bool edge = edgeTex_.create(GLsizei(kEdgeTableWidth), GLsizei(kEdgeTableMaxRows), GL_RGBA32F, GL_NEAREST,
-                                      GL_CLAMP_TO_EDGE, nullptr, GL_RGBA, GL_FLOAT);
-    const bool unit = unitTex_.create(GLsizei(kEdgeTableWidth), GLsizei(kUnitTableFloats / 4 / kEdgeTableWidth),
-                                      GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr, GL_RGBA, GL_FLOAT);
+    const bool edge = edgeTex_.create(GLsizei(kEdgeTableWidth), GLsizei(kEdgeTableMaxRows), GL_RGBA32F,
+                                      GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr, GL_RGBA, GL_FLOAT);
+    const bool unit =
+        unitTex_.create(GLsizei(kEdgeTableWidth), GLsizei(kUnitTableFloats / 4 / kEdgeTableWidth), GL_RGBA32F,
+                        GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr, GL_RGBA, GL_FLOAT);
     gl.bindTexture(GL_TEXTURE_2D, 0);
     shownKeys_ = Keys{};
     shown_.markUnitTableDirty();

@@ -22,8 +22,8 @@ float advanceClocks(AnimationState& s, const StyleInputs& in) {
         const float phase = static_cast<float>(std::fmod(in.beats / cycle, 4096.0));
         s.marchPhase = in.speed < 0.0f ? -phase : phase;
     }
-    s.effectTime = std::fmod(s.effectTime + static_cast<double>(in.dt) * static_cast<double>(in.animationSpeed),
-                             kEffectTimeWrap);
+    s.effectTime = std::fmod(
+        s.effectTime + static_cast<double>(in.dt) * static_cast<double>(in.animationSpeed), kEffectTimeWrap);
     s.colourPhase = std::fmod(s.colourPhase + in.dt * in.colorSpeed + 64.0f, 64.0f);
     s.introClock = in.restarted ? in.dt : s.introClock + in.dt;
 
@@ -52,12 +52,24 @@ void hsvToRgb(float h, float s, float v, float rgb[3]) {
     const float t = v * (1.0f - s * (1.0f - f));
     float r = v, g = t, b = p;
     switch (static_cast<int>(i)) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
+    case 0:
+        r = v, g = t, b = p;
+        break;
+    case 1:
+        r = q, g = v, b = p;
+        break;
+    case 2:
+        r = p, g = v, b = t;
+        break;
+    case 3:
+        r = p, g = q, b = v;
+        break;
+    case 4:
+        r = t, g = p, b = v;
+        break;
+    default:
+        r = v, g = p, b = q;
+        break;
     }
     rgb[0] = r;
     rgb[1] = g;

@@ -20,14 +20,7 @@ struct EmbeddedStyle {
 };
 
 // Same order as FX_PIECES in pieces.cmake.
-enum PieceIndex : int {
-    kPrelude,
-    kBandVertex,
-    kStyleMain,
-    kUpscale,
-    kBlit,
-    kPieceCount
-};
+enum PieceIndex : int { kPrelude, kBandVertex, kStyleMain, kUpscale, kBlit, kPieceCount };
 
 extern const EmbeddedText kPieces[kPieceCount];
 // The constants of glsl_shared.h, then the files of the edge field and of the toolkit, in order.

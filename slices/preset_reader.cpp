@@ -21,12 +21,17 @@ constexpr size_t kMaxSlices = 4096;
 constexpr float kPointLimit = 1000000.0f;
 constexpr float kClosingTolerance = 0.001f;
 
-inline bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-inline bool endsTagName(char c) { return isBlank(c) || c == '/' || c == '>'; }
-inline bool endsAttrName(char c) { return isBlank(c) || c == '/' || c == '=' || c == '>'; }
+inline bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+inline bool endsTagName(char c) {
+    return isBlank(c) || c == '/' || c == '>';
+}
+inline bool endsAttrName(char c) {
+    return isBlank(c) || c == '/' || c == '=' || c == '>';
+}
 
-void appendUtf8(std::string& out, uint32_t cp)
-{
+void appendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -44,8 +49,7 @@ void appendUtf8(std::string& out, uint32_t cp)
     }
 }
 
-int digitValue(char c, int base)
-{
+int digitValue(char c, int base) {
     int v = -1;
     if (c >= '0' && c <= '9')
         v = c - '0';
@@ -57,14 +61,28 @@ int digitValue(char c, int base)
 }
 
 // Appends the decoding of one entity name (the bytes between "&" and ";").
-void appendEntity(std::string& out, std::string_view name)
-{
+void appendEntity(std::string& out, std::string_view name) {
     if (name.size() >= 2) {
-        if (name == "amp") { out += '&'; return; }
-        if (name == "lt") { out += '<'; return; }
-        if (name == "gt") { out += '>'; return; }
-        if (name == "quot") { out += '"'; return; }
-        if (name == "apos") { out += '\''; return; }
+        if (name == "amp") {
+            out += '&';
+            return;
+        }
+        if (name == "lt") {
+            out += '<';
+            return;
+        }
+        if (name == "gt") {
+            out += '>';
+            return;
+        }
+        if (name == "quot") {
+            out += '"';
+            return;
+        }
+        if (name == "apos") {
+            out += '\'';
+            return;
+        }
         if (name[0] == '#') {
             size_t i = 1;
             int base = 10;
@@ -76,10 +94,8 @@ void appendEntity(std::string& out, std::string_view name)
             uint32_t cp = 0;
             for (; i < name.size(); ++i) {
                 const int d = digitValue(name[i], base);
-                if (d < 0)
-                    break;
-                if (cp <= 0x10FFFF)
-                    cp = cp * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+                if (d < 0) break;
+                if (cp <= 0x10FFFF) cp = cp * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
             }
             appendUtf8(out, cp);
             return;
@@ -90,8 +106,7 @@ void appendEntity(std::string& out, std::string_view name)
     out += ';';
 }
 
-void decodeInto(const char* begin, const char* end, std::string& out)
-{
+void decodeInto(const char* begin, const char* end, std::string& out) {
     out.clear();
     const char* p = begin;
     while (p < end) {
@@ -103,7 +118,8 @@ void decodeInto(const char* begin, const char* end, std::string& out)
         out.append(p, static_cast<size_t>(amp - p));
         // An entity name is 0 to 10 bytes, so the ";" sits within the next 11 bytes.
         const char* limit = end - amp > 12 ? amp + 12 : end;
-        const char* semi = static_cast<const char*>(std::memchr(amp + 1, ';', static_cast<size_t>(limit - (amp + 1))));
+        const char* semi =
+            static_cast<const char*>(std::memchr(amp + 1, ';', static_cast<size_t>(limit - (amp + 1))));
         if (!semi) {
             out += '&';
             p = amp + 1;
@@ -115,13 +131,10 @@ void decodeInto(const char* begin, const char* end, std::string& out)
 }
 
 // A double beyond float range becomes an infinity (a plain cast would be undefined).
-float toFloat(double v)
-{
+float toFloat(double v) {
     constexpr double kMax = std::numeric_limits<float>::max();
-    if (v > kMax)
-        return std::numeric_limits<float>::infinity();
-    if (v < -kMax)
-        return -std::numeric_limits<float>::infinity();
+    if (v > kMax) return std::numeric_limits<float>::infinity();
+    if (v < -kMax) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(v);
 }
 
@@ -133,8 +146,7 @@ struct Attr {
 
 // Decides overflow against underflow for a number from_chars could not hold:
 // the decimal order of the first significant digit plus the exponent.
-double outOfRangeValue(const char* p, const char* end)
-{
+double outOfRangeValue(const char* p, const char* end) {
     bool negative = false;
     if (p < end && *p == '-') {
         negative = true;
@@ -148,8 +160,7 @@ double outOfRangeValue(const char* p, const char* end)
         if (c == '.') {
             afterPoint = true;
         } else if (c >= '0' && c <= '9') {
-            if (!seenNonZero && c != '0')
-                seenNonZero = true;
+            if (!seenNonZero && c != '0') seenNonZero = true;
             if (!afterPoint && seenNonZero)
                 ++order;
             else if (afterPoint && !seenNonZero)
@@ -167,11 +178,9 @@ double outOfRangeValue(const char* p, const char* end)
             ++p;
         }
         for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-            if (exponent < 1000000000LL)
-                exponent = exponent * 10 + (*p - '0');
+            if (exponent < 1000000000LL) exponent = exponent * 10 + (*p - '0');
         }
-        if (expNegative)
-            exponent = -exponent;
+        if (expNegative) exponent = -exponent;
     }
     const double magnitude = order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     return negative ? -magnitude : magnitude;
@@ -179,48 +188,37 @@ double outOfRangeValue(const char* p, const char* end)
 
 } // namespace
 
-std::string decodeEntities(const char* begin, const char* end)
-{
+std::string decodeEntities(const char* begin, const char* end) {
     std::string out;
-    if (begin && end > begin)
-        decodeInto(begin, end, out);
+    if (begin && end > begin) decodeInto(begin, end, out);
     return out;
 }
 
-double readNumber(std::string_view text)
-{
+double readNumber(std::string_view text) {
     const char* p = text.data();
     const char* end = p + text.size();
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
-        ++p;
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
     if (p < end && *p == '+') {
         ++p;
-        if (p < end && *p == '-')
-            return 0.0;
+        if (p < end && *p == '-') return 0.0;
     }
     double v = 0.0;
     const auto res = std::from_chars(p, end, v, std::chars_format::general);
-    if (res.ec == std::errc::result_out_of_range)
-        return outOfRangeValue(p, res.ptr);
-    if (res.ec != std::errc())
-        return 0.0;
+    if (res.ec == std::errc::result_out_of_range) return outOfRangeValue(p, res.ptr);
+    if (res.ec != std::errc()) return 0.0;
     return v;
 }
 
-bool isRectangle(const float* p)
-{
+bool isRectangle(const float* p) {
     const double ax = double(p[2]) - p[0], ay = double(p[3]) - p[1];
     const double bx = double(p[4]) - p[2], by = double(p[5]) - p[3];
     const double la = std::sqrt(ax * ax + ay * ay);
     const double lb = std::sqrt(bx * bx + by * by);
-    if (!(la >= 0.5 && lb >= 0.5))
-        return false;
+    if (!(la >= 0.5 && lb >= 0.5)) return false;
     const double t = 0.01 * (la + lb) + 0.5;
     // Opposite sides equal and parallel: p3 - p2 = -a and p0 - p3 = -b.
-    if (!(std::fabs(double(p[6]) - p[4] + ax) <= t && std::fabs(double(p[7]) - p[5] + ay) <= t))
-        return false;
-    if (!(std::fabs(double(p[0]) - p[6] + bx) <= t && std::fabs(double(p[1]) - p[7] + by) <= t))
-        return false;
+    if (!(std::fabs(double(p[6]) - p[4] + ax) <= t && std::fabs(double(p[7]) - p[5] + ay) <= t)) return false;
+    if (!(std::fabs(double(p[0]) - p[6] + bx) <= t && std::fabs(double(p[1]) - p[7] + by) <= t)) return false;
     return std::fabs(ax * bx + ay * by) <= 0.01 * la * lb + 0.5;
 }
 
@@ -228,15 +226,13 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(SliceSet& out) : out_(out)
-    {
+    explicit Reader(SliceSet& out) : out_(out) {
         stack_.reserve(kMaxOpen + 2);
         rect_.reserve(kMaxPoints * 2);
         contour_.reserve(kMaxPoints * 2);
     }
 
-    bool run(std::string_view text)
-    {
+    bool run(std::string_view text) {
         const bool ok = scan(text);
         out_.screenCount = screens_;
         return ok;
@@ -245,21 +241,17 @@ public:
 private:
     bool scan(std::string_view text);
 
-    const Attr* find(std::string_view name) const
-    {
+    const Attr* find(std::string_view name) const {
         for (int i = 0; i < attrCount_; ++i) {
-            if (attrs_[i].name == name)
-                return &attrs_[i];
+            if (attrs_[i].name == name) return &attrs_[i];
         }
         return nullptr;
     }
 
     // Values without "&" are used in place; only entities cost a copy.
-    static std::string_view value(const Attr& a, std::string& scratch)
-    {
+    static std::string_view value(const Attr& a, std::string& scratch) {
         const size_t n = static_cast<size_t>(a.valueEnd - a.valueBegin);
-        if (!std::memchr(a.valueBegin, '&', n))
-            return std::string_view(a.valueBegin, n);
+        if (!std::memchr(a.valueBegin, '&', n)) return std::string_view(a.valueBegin, n);
         decodeInto(a.valueBegin, a.valueEnd, scratch);
         return scratch;
     }
@@ -294,19 +286,16 @@ private:
     std::vector<float> rect_, contour_;
 };
 
-bool Reader::scan(std::string_view text)
-{
+bool Reader::scan(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     for (;;) {
         const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-        if (!lt || lt + 1 >= end)
-            break;
+        if (!lt || lt + 1 >= end) break;
         const char* q = lt + 1;
         if (*q == '?') {
             const size_t at = text.find("?>", static_cast<size_t>(q - text.data()));
-            if (at == std::string_view::npos)
-                break;
+            if (at == std::string_view::npos) break;
             p = text.data() + at + 2;
             continue;
         }
@@ -314,13 +303,11 @@ bool Reader::scan(std::string_view text)
             if (end - q > 2 && q[1] == '-' && q[2] == '-') {
                 // The opening dashes count: "<!-->" is a whole (empty) comment.
                 const size_t at = text.find("-->", static_cast<size_t>(q + 1 - text.data()));
-                if (at == std::string_view::npos)
-                    break;
+                if (at == std::string_view::npos) break;
                 p = text.data() + at + 3;
             } else {
                 const char* gt = static_cast<const char*>(std::memchr(q, '>', static_cast<size_t>(end - q)));
-                if (!gt)
-                    break;
+                if (!gt) break;
                 p = gt + 1;
             }
             continue;
@@ -329,8 +316,7 @@ bool Reader::scan(std::string_view text)
         const bool closing = *q == '/';
         const char* nameBegin = closing ? q + 1 : q;
         const char* c = nameBegin;
-        while (c < end && !endsTagName(*c))
-            ++c;
+        while (c < end && !endsTagName(*c)) ++c;
         const std::string_view tagName(nameBegin, static_cast<size_t>(c - nameBegin));
 
         attrCount_ = 0;
@@ -353,33 +339,24 @@ bool Reader::scan(std::string_view text)
                 break;
             }
             const char* an = c;
-            while (c < end && !endsAttrName(*c))
-                ++c;
+            while (c < end && !endsAttrName(*c)) ++c;
             const std::string_view attrName(an, static_cast<size_t>(c - an));
-            while (c < end && isBlank(*c))
-                ++c;
-            if (c >= end)
-                break;
-            if (*c != '=')
-                continue; // valueless name: dropped, the stopping byte is read next
+            while (c < end && isBlank(*c)) ++c;
+            if (c >= end) break;
+            if (*c != '=') continue; // valueless name: dropped, the stopping byte is read next
             ++c;
-            while (c < end && isBlank(*c))
-                ++c;
-            if (c >= end)
-                break;
+            while (c < end && isBlank(*c)) ++c;
+            if (c >= end) break;
             const char quote = *c;
             if (quote != '"' && quote != '\'')
                 continue; // unquoted value: dropped with its name, this byte starts the next name
             const char* vb = c + 1;
             const char* ve = static_cast<const char*>(std::memchr(vb, quote, static_cast<size_t>(end - vb)));
-            if (!ve)
-                return screenSetupMet_; // an unterminated quote ends the scan; what was gathered stands
-            if (attrCount_ < kMaxAttrs)
-                attrs_[attrCount_++] = Attr{attrName, vb, ve};
+            if (!ve) return screenSetupMet_; // an unterminated quote ends the scan; what was gathered stands
+            if (attrCount_ < kMaxAttrs) attrs_[attrCount_++] = Attr{attrName, vb, ve};
             c = ve + 1;
         }
-        if (!tagEnded)
-            break; // a tag cut off by the end of the text is not processed
+        if (!tagEnded) break; // a tag cut off by the end of the text is not processed
         p = c;
 
         if (closing) {
@@ -390,8 +367,7 @@ bool Reader::scan(std::string_view text)
             continue;
         }
         const size_t depth = stack_.size();
-        if (!selfClosing && depth > kMaxOpen)
-            return false;
+        if (!selfClosing && depth > kMaxOpen) return false;
         startElement(tagName, depth);
         if (selfClosing)
             endElement(depth);
@@ -401,28 +377,22 @@ bool Reader::scan(std::string_view text)
     return screenSetupMet_;
 }
 
-void Reader::startElement(std::string_view name, size_t depth)
-{
+void Reader::startElement(std::string_view name, size_t depth) {
     const std::string_view parent = depth > 0 ? stack_.back() : std::string_view();
     if (name == "ScreenSetup") {
-        if (const Attr* a = find("presetFile"))
-            out_.presetFile = std::string(value(*a, scratchA_));
+        if (const Attr* a = find("presetFile")) out_.presetFile = std::string(value(*a, scratchA_));
         screenSetupMet_ = true;
     } else if (name == "CurrentCompositionTextureSize") {
-        if (const Attr* a = find("width"))
-            out_.compWidth = number(*a);
-        if (const Attr* a = find("height"))
-            out_.compHeight = number(*a);
+        if (const Attr* a = find("width")) out_.compWidth = number(*a);
+        if (const Attr* a = find("height")) out_.compHeight = number(*a);
     } else if (name == "Screen" && depth > 0 && parent == "screens") {
         ++screens_;
     } else if (!sliceOpen_) {
-        if (depth > 0 && parent == "layers" && screens_ > 0)
-            beginSlice(name, depth);
+        if (depth > 0 && parent == "layers" && screens_ > 0) beginSlice(name, depth);
     } else if (name == "Param" && parent == "Params" && depth == sliceDepth_ + 2) {
         readParam();
     } else if (outlineOpen_) {
-        if (name == "v")
-            readPoint();
+        if (name == "v") readPoint();
     } else if (depth == sliceDepth_ + 1) {
         if (name == "InputRect" && !rectSeen_) {
             rectSeen_ = true;
@@ -438,16 +408,12 @@ void Reader::startElement(std::string_view name, size_t depth)
     }
 }
 
-void Reader::endElement(size_t depth)
-{
-    if (outlineOpen_ && depth == outlineDepth_)
-        outlineOpen_ = false;
-    if (sliceOpen_ && depth == sliceDepth_)
-        finishSlice();
+void Reader::endElement(size_t depth) {
+    if (outlineOpen_ && depth == outlineDepth_) outlineOpen_ = false;
+    if (sliceOpen_ && depth == sliceDepth_) finishSlice();
 }
 
-void Reader::beginSlice(std::string_view name, size_t depth)
-{
+void Reader::beginSlice(std::string_view name, size_t depth) {
     sliceOpen_ = true;
     sliceDepth_ = depth;
     sliceTag_ = name;
@@ -460,16 +426,12 @@ void Reader::beginSlice(std::string_view name, size_t depth)
     contour_.clear();
 }
 
-void Reader::readParam()
-{
+void Reader::readParam() {
     const Attr* nameAttr = find("name");
-    if (!nameAttr)
-        return;
+    if (!nameAttr) return;
     const Attr* valueAttr = find("value");
-    if (!valueAttr)
-        valueAttr = find("default");
-    if (!valueAttr)
-        return;
+    if (!valueAttr) valueAttr = find("default");
+    if (!valueAttr) return;
     const std::string_view name = value(*nameAttr, scratchA_);
     if (name == "Name") {
         if (!nameSeen_) {
@@ -485,25 +447,22 @@ void Reader::readParam()
     }
 }
 
-void Reader::readPoint()
-{
+void Reader::readPoint() {
     const Attr* xa = find("x");
     const Attr* ya = find("y");
-    if (!xa || !ya)
-        return;
+    if (!xa || !ya) return;
     std::vector<float>& list = outlineIsContour_ ? contour_ : rect_;
-    if (list.size() >= kMaxPoints * 2)
-        return;
+    if (list.size() >= kMaxPoints * 2) return;
     const float x = number(*xa);
     const float y = number(*ya);
-    if (!std::isfinite(x) || !std::isfinite(y) || !(std::fabs(x) < kPointLimit) || !(std::fabs(y) < kPointLimit))
+    if (!std::isfinite(x) || !std::isfinite(y) || !(std::fabs(x) < kPointLimit) ||
+        !(std::fabs(y) < kPointLimit))
         return;
     list.push_back(x);
     list.push_back(y);
 }
 
-void Reader::finishSlice()
-{
+void Reader::finishSlice() {
     sliceOpen_ = false;
     outlineOpen_ = false;
     std::vector<float>& outline = contour_.size() >= 6 ? contour_ : rect_;
@@ -516,8 +475,7 @@ void Reader::finishSlice()
             --n;
         }
     }
-    if (sliceTag_ == "Mask" || n < 3 || out_.slices.size() >= kMaxSlices)
-        return;
+    if (sliceTag_ == "Mask" || n < 3 || out_.slices.size() >= kMaxSlices) return;
     Slice s;
     s.screen = screenAtStart_;
     s.enabled = sliceEnabled_;
@@ -536,11 +494,9 @@ void Reader::finishSlice()
 
 } // namespace
 
-bool parseSliceSet(std::string_view text, SliceSet& out)
-{
+bool parseSliceSet(std::string_view text, SliceSet& out) {
     out = SliceSet{};
-    if (text.size() < kMinText)
-        return false;
+    if (text.size() < kMinText) return false;
     Reader reader(out);
     return reader.run(text);
 }

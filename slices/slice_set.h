@@ -9,8 +9,8 @@
 namespace fx {
 
 struct Slice {
-    std::string name;          // first "Name" parameter, or "<Tag> <n>"
-    int32_t screen = 0;        // 1-based screen the slice belongs to
+    std::string name;   // first "Name" parameter, or "<Tag> <n>"
+    int32_t screen = 0; // 1-based screen the slice belongs to
     bool enabled = true;
     bool isRect = false;
     std::vector<float> points; // x0, y0, x1, y1, ... composition px; closing point not repeated

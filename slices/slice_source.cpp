@@ -27,10 +27,8 @@ constexpr auto kStopWait = std::chrono::seconds(3);
 
 } // namespace
 
-PresetChoice PresetLocator::choose(const std::string& requestedPath, const std::string& documentsRoot)
-{
-    if (!requestedPath.empty())
-        return PresetChoice{requestedPath, files::fileStamp(requestedPath)};
+PresetChoice PresetLocator::choose(const std::string& requestedPath, const std::string& documentsRoot) {
+    if (!requestedPath.empty()) return PresetChoice{requestedPath, files::fileStamp(requestedPath)};
 
     std::string hostFolder;
     std::string indexPath;
@@ -51,10 +49,10 @@ PresetChoice PresetLocator::choose(const std::string& requestedPath, const std::
             break;
         }
     }
-    if (indexStamp == 0)
-        return PresetChoice{};
+    if (indexStamp == 0) return PresetChoice{};
 
-    const std::string presetFolder = files::joinPath(files::joinPath(hostFolder, kPresetsFolder), kAdvancedOutputFolder);
+    const std::string presetFolder =
+        files::joinPath(files::joinPath(hostFolder, kPresetsFolder), kAdvancedOutputFolder);
     PresetChoice chosen;
     if (indexPath != indexPath_ || indexStamp != indexStamp_) {
         std::string resolved = indexPath;
@@ -66,8 +64,7 @@ PresetChoice PresetLocator::choose(const std::string& requestedPath, const std::
             if (index.screenCount == 0 && !index.presetFile.empty() &&
                 index.presetFile.find_first_of("/\\:") == std::string::npos) {
                 const std::string candidate = files::joinPath(presetFolder, index.presetFile + kPresetExt);
-                if (files::fileStamp(candidate) != 0)
-                    resolved = candidate;
+                if (files::fileStamp(candidate) != 0) resolved = candidate;
             }
             indexPath_ = indexPath;
             indexStamp_ = indexStamp;
@@ -93,19 +90,18 @@ PresetChoice PresetLocator::choose(const std::string& requestedPath, const std::
     return chosen;
 }
 
-bool sameSlices(const SliceSet& a, const SliceSet& b)
-{
-    if (a.slices.size() != b.slices.size() || !(a.compWidth == b.compWidth) || !(a.compHeight == b.compHeight) ||
-        a.sourcePath != b.sourcePath)
+bool sameSlices(const SliceSet& a, const SliceSet& b) {
+    if (a.slices.size() != b.slices.size() || !(a.compWidth == b.compWidth) ||
+        !(a.compHeight == b.compHeight) || a.sourcePath != b.sourcePath)
         return false;
     for (size_t i = 0; i < a.slices.size(); ++i) {
         const Slice& x = a.slices[i];
         const Slice& y = b.slices[i];
-        if (x.name != y.name || x.screen != y.screen || x.enabled != y.enabled || x.points.size() != y.points.size())
+        if (x.name != y.name || x.screen != y.screen || x.enabled != y.enabled ||
+            x.points.size() != y.points.size())
             return false;
         for (size_t k = 0; k < x.points.size(); ++k) {
-            if (!(x.points[k] == y.points[k]))
-                return false;
+            if (!(x.points[k] == y.points[k])) return false;
         }
     }
     return true;
@@ -144,8 +140,7 @@ struct SliceSource::State {
     static void workerMain(std::shared_ptr<State> self, uint64_t run);
 };
 
-void SliceSource::State::scan()
-{
+void SliceSource::State::scan() {
     std::string requested;
     std::string root;
     bool force = false;
@@ -164,14 +159,14 @@ void SliceSource::State::scan()
 
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!force && choice.path == lastPath && choice.stamp == lastStamp)
-            return;
+        if (!force && choice.path == lastPath && choice.stamp == lastStamp) return;
     }
 
     auto fresh = std::make_shared<SliceSet>();
     if (!choice.path.empty() && choice.stamp != 0) {
         std::string text;
-        if (!files::readFileLimited(choice.path, files::kPresetReadLimit, text) || !parseSliceSet(text, *fresh))
+        if (!files::readFileLimited(choice.path, files::kPresetReadLimit, text) ||
+            !parseSliceSet(text, *fresh))
             return; // keep the last good set; lastPath/lastStamp unchanged so the next pass retries
         fresh->sourcePath = choice.path;
     }
@@ -179,14 +174,12 @@ void SliceSource::State::scan()
     std::lock_guard<std::mutex> lock(mutex);
     lastPath = choice.path;
     lastStamp = choice.stamp;
-    if (sameSlices(*fresh, *current))
-        return;
+    if (sameSlices(*fresh, *current)) return;
     fresh->generation = ++generationCounter;
     current = std::move(fresh);
 }
 
-void SliceSource::State::scanSafely()
-{
+void SliceSource::State::scanSafely() {
     std::lock_guard<std::mutex> scanning(scanMutex);
     std::function<void()> hook;
     {
@@ -195,8 +188,7 @@ void SliceSource::State::scanSafely()
         hook = passHook;
     }
     try {
-        if (hook)
-            hook();
+        if (hook) hook();
         scan();
     } catch (...) {
         // A failed pass (out of memory on a huge file, say) keeps the published set.
@@ -206,24 +198,21 @@ void SliceSource::State::scanSafely()
     wake.notify_all();
 }
 
-void SliceSource::State::workerMain(std::shared_ptr<State> self, uint64_t run)
-{
+void SliceSource::State::workerMain(std::shared_ptr<State> self, uint64_t run) {
     State& s = *self;
     s.scanSafely();
     std::unique_lock<std::mutex> lock(s.mutex);
     for (;;) {
-        if (s.stopRequested || s.runId != run)
-            break;
+        if (s.stopRequested || s.runId != run) break;
         const auto deadline = std::chrono::steady_clock::now() + kWakeInterval;
-        s.wake.wait_until(lock, deadline, [&] { return s.reloadRequested || s.stopRequested || s.runId != run; });
-        if (s.stopRequested || s.runId != run)
-            break;
+        s.wake.wait_until(lock, deadline,
+                          [&] { return s.reloadRequested || s.stopRequested || s.runId != run; });
+        if (s.stopRequested || s.runId != run) break;
         lock.unlock();
         s.scanSafely();
         lock.lock();
     }
-    if (s.runId == run)
-        s.running = false;
+    if (s.runId == run) s.running = false;
     s.wake.notify_all();
 }
 
@@ -231,8 +220,7 @@ namespace {
 std::atomic<SliceSource*> gService{nullptr};
 } // namespace
 
-SliceSource& SliceSource::instance()
-{
+SliceSource& SliceSource::instance() {
     // Deliberately leaked: a worker detached at unload may still touch it.
     static SliceSource* const service = [] {
         auto* made = new SliceSource();
@@ -242,25 +230,21 @@ SliceSource& SliceSource::instance()
     return *service;
 }
 
-SliceSource* SliceSource::existing()
-{
+SliceSource* SliceSource::existing() {
     return gService.load();
 }
 
 SliceSource::SliceSource() : state_(std::make_shared<State>()) {}
 
-SliceSource::~SliceSource()
-{
+SliceSource::~SliceSource() {
     // The worker owns a reference to the state, so even a detached one stays safe.
     stop();
 }
 
-void SliceSource::start()
-{
+void SliceSource::start() {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.started)
-        return;
+    if (s.started) return;
     s.stopRequested = false;
     s.started = true;
     const uint64_t run = ++s.runId;
@@ -268,12 +252,10 @@ void SliceSource::start()
     s.running = platform::startModuleThread([self = state_, run] { State::workerMain(self, run); });
 }
 
-void SliceSource::stop()
-{
+void SliceSource::stop() {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
-    if (!s.started)
-        return;
+    if (!s.started) return;
     s.stopRequested = true;
     s.wake.notify_all();
     // A worker still in its pass after this is left to finish it; it sees the
@@ -282,61 +264,52 @@ void SliceSource::stop()
     s.started = false;
 }
 
-void SliceSource::setPresetPath(const std::string& path)
-{
+void SliceSource::setPresetPath(const std::string& path) {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (path == s.requestedPath)
-        return;
+    if (path == s.requestedPath) return;
     s.requestedPath = path;
     s.reloadRequested = true;
     s.wake.notify_all();
 }
 
-void SliceSource::requestReload()
-{
+void SliceSource::requestReload() {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
     s.reloadRequested = true;
     s.wake.notify_all();
 }
 
-std::shared_ptr<const SliceSet> SliceSource::current() const
-{
+std::shared_ptr<const SliceSet> SliceSource::current() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->current;
 }
 
-void SliceSource::setDocumentsRoot(const std::string& root)
-{
+void SliceSource::setDocumentsRoot(const std::string& root) {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
     s.documentsRoot = root;
     s.documentsOverridden = !root.empty();
 }
 
-uint64_t SliceSource::scansBegun() const
-{
+uint64_t SliceSource::scansBegun() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->scansBegun;
 }
 
-bool SliceSource::waitForScan(uint64_t begunBefore, std::chrono::milliseconds timeout) const
-{
+bool SliceSource::waitForScan(uint64_t begunBefore, std::chrono::milliseconds timeout) const {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
     // Passes run one at a time, so the pass numbered begunBefore + 1 began after the caller's change.
     return s.wake.wait_for(lock, timeout, [&] { return s.scansEnded > begunBefore; });
 }
 
-bool SliceSource::isRunning() const
-{
+bool SliceSource::isRunning() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->running;
 }
 
-void SliceSource::setPassHook(std::function<void()> hook)
-{
+void SliceSource::setPassHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->passHook = std::move(hook);
 }

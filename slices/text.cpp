@@ -5,26 +5,23 @@
 namespace fx {
 
 namespace {
-bool isSpaceByte(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool isSpaceByte(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 } // namespace
 
-std::string trimSpaces(std::string_view s)
-{
+std::string trimSpaces(std::string_view s) {
     size_t b = 0;
     size_t e = s.size();
-    while (b < e && isSpaceByte(s[b]))
-        ++b;
-    while (e > b && isSpaceByte(s[e - 1]))
-        --e;
+    while (b < e && isSpaceByte(s[b])) ++b;
+    while (e > b && isSpaceByte(s[e - 1])) --e;
     return std::string(s.substr(b, e - b));
 }
 
-std::string toLowerAscii(std::string_view s)
-{
+std::string toLowerAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }

@@ -15,7 +15,9 @@ using ffgl::Mixed;
 
 namespace {
 
-float f32(Mixed m) { return ffgl::toFloat(m); }
+float f32(Mixed m) {
+    return ffgl::toFloat(m);
+}
 
 std::string group(uint32_t index) {
     char buf[64] = {};
@@ -37,8 +39,12 @@ TEST(Protocol, DefaultsAreNormalisedUntilTheHostAsksForRanges) {
     float sizeDefault = f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Size"))));
     if (std::fabs(sizeDefault - 10.0f) < 1e-6f) GTEST_SKIP() << "ranges were asked earlier in this process";
     EXPECT_NEAR(sizeDefault, (10.0f - 1.0f) / 199.0f, 1e-6f) << "Size";
-    EXPECT_NEAR(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Thickness")))), (1.0f - 0.2f) / 3.8f, 1e-6f) << "Thickness";
-    EXPECT_NEAR(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Speed")))), 13.0f / 24.0f, 1e-6f) << "Speed";
+    EXPECT_NEAR(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Thickness")))),
+                (1.0f - 0.2f) / 3.8f, 1e-6f)
+        << "Thickness";
+    EXPECT_NEAR(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Speed")))), 13.0f / 24.0f,
+                1e-6f)
+        << "Speed";
 
     askRange(paramIndex("Size"));
     EXPECT_FLOAT_EQ(f32(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Size")))), 10.0f);
@@ -62,8 +68,9 @@ TEST(Protocol, InfoDescribesTheEffect) {
     ASSERT_NE(ext->about, nullptr);
     EXPECT_NE(std::string(ext->about).find("Trellan " TRELLAN_VERSION_TEXT " "), std::string::npos)
         << ext->about;
-    const std::string text = "30 animated frames for every Advanced Output slice: electric, fire, slime, ice, chevrons, "
-                             "pixels, hexagons, glass, swirls, stars. ";
+    const std::string text =
+        "30 animated frames for every Advanced Output slice: electric, fire, slime, ice, chevrons, "
+        "pixels, hexagons, glass, swirls, stars. ";
     ASSERT_NE(ext->description, nullptr);
     EXPECT_EQ(std::string(ext->description).substr(0, text.size()), text);
     EXPECT_GT(std::string(ext->description).size(), text.size()) << "web address after the blank";
@@ -126,9 +133,11 @@ TEST(Protocol, ParameterTableAsTheHostSeesIt) {
         EXPECT_EQ(call(ffgl::kGetParameterUsage, ffgl::fromU32(r.index)).u, r.index == 47 ? 1u : 0u);
     }
     EXPECT_EQ(call(ffgl::kGetParameterType, ffgl::fromU32(paramIndex("Name Filter"))).u, ffgl::kTypeText);
-    EXPECT_EQ(str(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Name Filter")))), "") << "Name Filter starts empty";
+    EXPECT_EQ(str(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Name Filter")))), "")
+        << "Name Filter starts empty";
     EXPECT_EQ(call(ffgl::kGetParameterType, ffgl::fromU32(paramIndex("Preset File"))).u, ffgl::kTypeFile);
-    EXPECT_EQ(str(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Preset File")))), "") << "Preset File starts empty";
+    EXPECT_EQ(str(call(ffgl::kGetParameterDefault, ffgl::fromU32(paramIndex("Preset File")))), "")
+        << "Preset File starts empty";
 }
 
 TEST(Protocol, OptionElementsCarryNamesAndIndexValues) {
@@ -208,9 +217,10 @@ TEST(Protocol, RefusesWhatItMust) {
         EXPECT_TRUE(isFail(callPtr(code, nullptr))) << "code " << code;
 
     // Instance calls without an instance.
-    for (uint32_t code : {ffgl::kSetParameter, ffgl::kGetParameter, ffgl::kProcessOpenGL, ffgl::kDeinstantiateGL,
-                          ffgl::kSetTime, ffgl::kSetBeatInfo, ffgl::kSetParameterElementValue, ffgl::kResize,
-                          ffgl::kSetHostInfo, ffgl::kSetSampleRate, ffgl::kGetParameterEvents})
+    for (uint32_t code :
+         {ffgl::kSetParameter, ffgl::kGetParameter, ffgl::kProcessOpenGL, ffgl::kDeinstantiateGL,
+          ffgl::kSetTime, ffgl::kSetBeatInfo, ffgl::kSetParameterElementValue, ffgl::kResize,
+          ffgl::kSetHostInfo, ffgl::kSetSampleRate, ffgl::kGetParameterEvents})
         EXPECT_TRUE(isFail(call(code))) << "code " << code;
     EXPECT_EQ(call(ffgl::kGetParameterDisplay, ffgl::fromU32(paramIndex("Slices"))).u, ffgl::kFail);
 }
@@ -235,13 +245,16 @@ TEST(Protocol, HandlesNeverHandedOutCountAsNone) {
         const void* input;
     };
     const Case cases[] = {
-        {ffgl::kSetParameter, &set},      {ffgl::kProcessOpenGL, &frame}, {ffgl::kSetBeatInfo, &beat},
-        {ffgl::kSetParameterElementValue, &element}, {ffgl::kResize, &viewport}, {ffgl::kSetTime, &seconds},
-        {ffgl::kDeinstantiateGL, nullptr}, {ffgl::kConnect, nullptr},  {ffgl::kDisconnect, nullptr},
+        {ffgl::kSetParameter, &set},       {ffgl::kProcessOpenGL, &frame},
+        {ffgl::kSetBeatInfo, &beat},       {ffgl::kSetParameterElementValue, &element},
+        {ffgl::kResize, &viewport},        {ffgl::kSetTime, &seconds},
+        {ffgl::kDeinstantiateGL, nullptr}, {ffgl::kConnect, nullptr},
+        {ffgl::kDisconnect, nullptr},
     };
     for (void* handle : {static_cast<void*>(zeros), static_cast<void*>(ones), failed.p}) {
         SCOPED_TRACE(handle);
-        for (const Case& c : cases) EXPECT_TRUE(isFail(callPtr(c.code, c.input, handle))) << "code " << c.code;
+        for (const Case& c : cases)
+            EXPECT_TRUE(isFail(callPtr(c.code, c.input, handle))) << "code " << c.code;
         EXPECT_TRUE(isFail(call(ffgl::kGetParameter, ffgl::fromU32(paramIndex("Size")), handle)));
         EXPECT_TRUE(isFail(call(ffgl::kGetParameterDisplay, ffgl::fromU32(paramIndex("Size")), handle)));
         // Codes a host may ask per instance are answered as for no instance.

@@ -19,7 +19,9 @@ inline ffgl::Mixed call(uint32_t code, ffgl::Mixed input = ffgl::fromU32(0), voi
 inline ffgl::Mixed callPtr(uint32_t code, const void* input, void* instance = nullptr) {
     return plugin().call(code, ffgl::fromPtr(input), instance);
 }
-inline bool isFail(ffgl::Mixed m) { return m.u == ffgl::kFail; }
+inline bool isFail(ffgl::Mixed m) {
+    return m.u == ffgl::kFail;
+}
 inline std::string str(ffgl::Mixed m) {
     return m.p && m.u != ffgl::kFail ? std::string(static_cast<const char*>(m.p)) : std::string("<null>");
 }

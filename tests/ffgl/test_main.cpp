@@ -14,8 +14,12 @@ namespace {
 fx::host::PluginModule gPlugin;
 bool gIsModule = false;
 } // namespace
-fx::host::PluginModule& plugin() { return gPlugin; }
-bool pluginIsModule() { return gIsModule; }
+fx::host::PluginModule& plugin() {
+    return gPlugin;
+}
+bool pluginIsModule() {
+    return gIsModule;
+}
 } // namespace fxtest
 
 int main(int argc, char** argv) {

@@ -39,9 +39,9 @@ TEST(AudioSpectrum, BandEdges) {
     struct Edge {
         int band, first, last;
     };
-    const Edge edges[] = {{0, 1, 1},     {3, 1, 1},     {4, 2, 2},     {5, 2, 2},     {8, 5, 5},
-                          {9, 6, 7},     {15, 24, 29},  {16, 30, 36},  {24, 164, 202}, {30, 588, 726},
-                          {31, 727, 899}};
+    const Edge edges[] = {{0, 1, 1},      {3, 1, 1},      {4, 2, 2},     {5, 2, 2},
+                          {8, 5, 5},      {9, 6, 7},      {15, 24, 29},  {16, 30, 36},
+                          {24, 164, 202}, {30, 588, 726}, {31, 727, 899}};
     for (const Edge& e : edges) {
         SCOPED_TRACE(e.band);
         for (int k : {e.first - 1, e.first, e.last, e.last + 1}) {

@@ -76,16 +76,26 @@ protected:
     }
 };
 
-ffgl::Instance* makeProbe() { return new ProbeEffect(); }
+ffgl::Instance* makeProbe() {
+    return new ProbeEffect();
+}
 
 const ffgl::PluginDescription kProbeDescription = {
     {2, 1, {'t', 'P', 'r', 'b'}, {'P', 'r', 'o', 'b', 'e'}, ffgl::kEffect},
-    1, 0, "probe", "probe", &makeProbe, nullptr, &fx::loadGl,
+    1,
+    0,
+    "probe",
+    "probe",
+    &makeProbe,
+    nullptr,
+    &fx::loadGl,
 };
 
 // The test clock.
 double gNow = 100.0;
-double testClock() { return gNow; }
+double testClock() {
+    return gNow;
+}
 
 class FrameDriver : public ::testing::Test {
 protected:
@@ -132,7 +142,8 @@ TEST_F(FrameDriver, FrameClockSteps) {
         float dt;
         bool restarted;
     };
-    const Step steps[] = {{0.05, 0.05f, false}, {0.3, 0.1f, false}, {0.7, 0.1f, true}, {-1.0, 0.0f, false}, {0.0, 0.0f, false}};
+    const Step steps[] = {
+        {0.05, 0.05f, false}, {0.3, 0.1f, false}, {0.7, 0.1f, true}, {-1.0, 0.0f, false}, {0.0, 0.0f, false}};
     double t = 100.0, time = 0.0;
     int64_t index = 0;
     for (const Step& s : steps) {

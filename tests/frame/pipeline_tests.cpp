@@ -32,15 +32,16 @@ extern "C" ffgl::Mixed plugMain(uint32_t code, ffgl::Mixed input, void* instance
 namespace {
 
 namespace fs = std::filesystem;
-using fx::styletest::publishLayout;
 using fx::styletest::Points;
+using fx::styletest::publishLayout;
 using fx::styletest::rectXYWH;
 using fx::styletest::star;
 
 Points rotated(float cx, float cy, float hw, float hh, float angle) {
     Points p;
     for (auto [dx, dy] : Points{{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}})
-        p.push_back({cx + dx * std::cos(angle) - dy * std::sin(angle), cy + dx * std::sin(angle) + dy * std::cos(angle)});
+        p.push_back({cx + dx * std::cos(angle) - dy * std::sin(angle),
+                     cy + dx * std::sin(angle) + dy * std::cos(angle)});
     return p;
 }
 
@@ -57,7 +58,9 @@ Points wiggly(float cx, float cy, float r, int n, float amp) {
 
 class Pipeline : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { dir = fs::temp_directory_path() / ("trellan-pipeline-" + std::to_string(::getpid())); }
+    static void SetUpTestSuite() {
+        dir = fs::temp_directory_path() / ("trellan-pipeline-" + std::to_string(::getpid()));
+    }
     static void TearDownTestSuite() {
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -213,7 +216,12 @@ TEST_F(Pipeline, ExactlyOneOwnerPerPixel) {
     const Case cases[] = {
         {"rectangles", {rectXYWH(20, 20, 150, 120), rectXYWH(270, 30, 90, 180)}, 0, 0, 29},
         {"rotated and star", {rotated(100, 150, 80, 45, 0.4f), star(320, 120, 70, 30, 5)}, 0, 0, 11},
-        {"joined bars with a hole", {rectXYWH(40, 40, 300, 30), rectXYWH(40, 170, 300, 30), rectXYWH(40, 40, 30, 160), rectXYWH(310, 40, 30, 160)}, 1, 0, 29},
+        {"joined bars with a hole",
+         {rectXYWH(40, 40, 300, 30), rectXYWH(40, 170, 300, 30), rectXYWH(40, 40, 30, 160),
+          rectXYWH(310, 40, 30, 160)},
+         1,
+         0,
+         29},
         {"corner radii", {rectXYWH(20, 30, 150, 150), star(310, 130, 80, 40, 6)}, 0, 25, 29},
         {"crowded contour", {wiggly(200, 128, 100, 600, 9)}, 0, 0, 11},
     };
@@ -274,11 +282,13 @@ TEST_F(Pipeline, BaseLayerAndReveal) {
     EXPECT_EQ(frame().rgba, card.rgba) << "Source Mix 1 shows the input";
     set("Source Mix", 0);
     fx::host::Image img = frame();
-    EXPECT_TRUE(std::all_of(img.rgba.begin(), img.rgba.end(), [](uint8_t b) { return b == 0; })) << "Source Mix 0";
+    EXPECT_TRUE(std::all_of(img.rgba.begin(), img.rgba.end(), [](uint8_t b) { return b == 0; }))
+        << "Source Mix 0";
     set("Source Mix", 1);
     set("Frame Only", 1);
     img = frame();
-    EXPECT_TRUE(std::all_of(img.rgba.begin(), img.rgba.end(), [](uint8_t b) { return b == 0; })) << "Frame Only";
+    EXPECT_TRUE(std::all_of(img.rgba.begin(), img.rgba.end(), [](uint8_t b) { return b == 0; }))
+        << "Frame Only";
     // Frame Only clears to transparent black; the host's clear colour comes back all the same.
     fx::host::FrameOptions checked;
     checked.checkGlState = true;

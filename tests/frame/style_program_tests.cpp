@@ -35,7 +35,8 @@ Points diamond(float cx, float cy, float rx, float ry) {
 // below (the frame driver's blit and the upscale are not counted).
 int bandCompiles = 0;
 PFNGLSHADERSOURCEPROC realShaderSource = nullptr;
-void APIENTRY countShaderSource(GLuint shader, GLsizei count, const GLchar* const* texts, const GLint* lengths) {
+void APIENTRY countShaderSource(GLuint shader, GLsizei count, const GLchar* const* texts,
+                                const GLint* lengths) {
     for (GLsizei i = 0; i < count; ++i) {
         const std::string text = texts[i];
         if (text.find("#define FX_STYLE_NUMBER") != std::string::npos ||
@@ -54,7 +55,9 @@ struct CompileCounter {
     fx::test::TableSwap<PFNGLSHADERSOURCEPROC> swap;
 };
 
-const char* allStylesBody(int32_t) { return fx::shaders::stylePassFragmentBody(); }
+const char* allStylesBody(int32_t) {
+    return fx::shaders::stylePassFragmentBody();
+}
 
 constexpr int32_t kBrokenStyle = 5;
 const char* brokenFiveBody(int32_t style) {

@@ -40,8 +40,8 @@ TEST(StyleClocks, MarchPhaseFollowsTheBeat) {
         int32_t sync;
         float speed, beats, phase;
     };
-    const Case cases[] = {{4, 1, 10, 20},  {4, -20, 10, -20}, {4, 0, 10, 20},  {1, 5, 10, 2.5f},
-                          {3, 1, 10, 10},  {5, 1, 10, 40},    {9, 1, 10, 40},  {2, 1, 9000, 4500 - 4096}};
+    const Case cases[] = {{4, 1, 10, 20}, {4, -20, 10, -20}, {4, 0, 10, 20}, {1, 5, 10, 2.5f},
+                          {3, 1, 10, 10}, {5, 1, 10, 40},    {9, 1, 10, 40}, {2, 1, 9000, 4500 - 4096}};
     for (const Case& c : cases) {
         fx::AnimationState s;
         fx::StyleInputs in = frame(0.02f);

@@ -62,9 +62,11 @@ TEST_F(TrellanEntry, StaleHandlesAnswerFailure) {
     auto second = host->instantiate(32, 32);
     ASSERT_TRUE(second);
 
-    ffgl::SetParameterRecord set{static_cast<uint32_t>(host->description().find("Size")), ffgl::fromFloat(0.25f)};
+    ffgl::SetParameterRecord set{static_cast<uint32_t>(host->description().find("Size")),
+                                 ffgl::fromFloat(0.25f)};
     if (second->handle() != stale) {
-        EXPECT_EQ(host->call(ffgl::kDeinstantiateGL, ffgl::fromU32(0), stale).u, ffgl::kFail) << "deinstantiate twice";
+        EXPECT_EQ(host->call(ffgl::kDeinstantiateGL, ffgl::fromU32(0), stale).u, ffgl::kFail)
+            << "deinstantiate twice";
         EXPECT_EQ(host->call(ffgl::kSetParameter, ffgl::fromPtr(&set), stale).u, ffgl::kFail);
         EXPECT_EQ(host->call(ffgl::kProcessOpenGL, ffgl::fromU32(0), stale).u, ffgl::kFail);
     }

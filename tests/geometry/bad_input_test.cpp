@@ -169,7 +169,8 @@ TEST(BadInput, PrimitiveLimitDropsWholeRings) {
 
 TEST(BadInput, RebuildClearsTheLastBuild) {
     SliceGeom g;
-    const SliceSet many = test::setOf({test::rectCorners(10, 10, 50, 50), test::rectCorners(100, 10, 150, 50)});
+    const SliceSet many =
+        test::setOf({test::rectCorners(10, 10, 50, 50), test::rectCorners(100, 10, 150, 50)});
     g.buildOutlines(test::request(), &many);
     g.buildEdgeTable(20);
     ASSERT_EQ(g.units().size(), 2u);

@@ -73,7 +73,10 @@ TEST(BandRebuild, ARebuildAllocatesNothingOnceTheBuffersHaveGrown) {
          {rectCorners(100, 100, 300, 200), test::regularPolygon(600, 400, 150, 40)},
          30,
          12},
-        {"a complex unit and a plain one", {wiggly(400, 400, 200, 900), rectCorners(800, 100, 950, 200)}, 30, 12},
+        {"a complex unit and a plain one",
+         {wiggly(400, 400, 200, 900), rectCorners(800, 100, 950, 200)},
+         30,
+         12},
     };
     for (const Case& c : cases) {
         SliceGeom g;

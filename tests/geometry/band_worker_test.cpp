@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 using test::Gate;
 
 const std::vector<Ring>& crowded() {
-    static const std::vector<Ring> rings = {test::wiggly(300, 300, 200, 900), test::rectCorners(700, 100, 900, 300)};
+    static const std::vector<Ring> rings = {test::wiggly(300, 300, 200, 900),
+                                            test::rectCorners(700, 100, 900, 300)};
     return rings;
 }
 

@@ -70,7 +70,7 @@ TEST(Bands, ConvexAndConcaveCornersExtendByTheirOwnReach) {
     buildAll(g, {l}, 40.0f, 10.0f);
     const float rin = quantiseReach(40.0f), rout = quantiseReach(10.0f);
     ASSERT_EQ(g.primitives().size(), 6u);
-    const Primitive& concaveIn = g.primitives()[2]; // (500, 250) -> (250, 250)
+    const Primitive& concaveIn = g.primitives()[2];  // (500, 250) -> (250, 250)
     const Primitive& concaveOut = g.primitives()[3]; // (250, 250) -> (250, 500)
     EXPECT_FLOAT_EQ(concaveIn.trimEnd, -1.0f);
     EXPECT_FLOAT_EQ(concaveOut.trimStart, -1.0f);
@@ -338,8 +338,8 @@ TEST(CellGrid, CellBudgetFallsBackToTruncatedListsAndLaterUnitsStillFit) {
         }
     }
     // The small unit's cells start where the 21 large grids end.
-    EXPECT_EQ(g.gridTable()[8 * 23 + 5] * 1.0, double(g.cellTable().size() / 2) - g.gridTable()[8 * 23 + 3] *
-                                                                                   g.gridTable()[8 * 23 + 4]);
+    EXPECT_EQ(g.gridTable()[8 * 23 + 5] * 1.0,
+              double(g.cellTable().size() / 2) - g.gridTable()[8 * 23 + 3] * g.gridTable()[8 * 23 + 4]);
 }
 
 TEST(CellGrid, RefusesUnitsWithoutPrimitivesOrArea) {
@@ -373,7 +373,8 @@ TEST(BandsBadInput, DegenerateShapesAndReaches) {
     // 1200 pieces within about a pixel: a comb whose teeth alternate between
     // x = 0.5 and 1.2 (an area just above the 1 px^2 an outline needs).
     Ring comb;
-    for (int k = 0; k <= 1200; ++k) comb.push_back({300.0f + ((k % 2) ? 1.2f : 0.5f), 300.0f + 1.5f * float(k) / 1200.0f});
+    for (int k = 0; k <= 1200; ++k)
+        comb.push_back({300.0f + ((k % 2) ? 1.2f : 0.5f), 300.0f + 1.5f * float(k) / 1200.0f});
     comb.push_back({300.0f, 301.5f});
     comb.push_back({300.0f, 300.0f});
     const Ring tiny = {{500, 500}, {500.06f, 500}, {500.06f, 500.06f}, {500, 500.06f}};

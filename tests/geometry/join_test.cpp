@@ -65,8 +65,8 @@ TEST(JoinBorders, MergesWhatTouchesAndKeepsTheRestApart) {
          {1},
          {90000}},
         {"four bars enclose a hole",
-         {test::rectCorners(100, 100, 400, 150), test::rectCorners(100, 350, 400, 400), test::rectCorners(100, 150, 150, 350),
-          test::rectCorners(350, 150, 400, 350)},
+         {test::rectCorners(100, 100, 400, 150), test::rectCorners(100, 350, 400, 400),
+          test::rectCorners(100, 150, 150, 350), test::rectCorners(350, 150, 400, 350)},
          {2},
          {90000}},
         {"clockwise input is joined like counter-clockwise",
@@ -99,8 +99,9 @@ TEST(JoinBorders, BordersStayWhereTheOutlinesHadThem) {
 
 TEST(JoinBorders, UnitsRunLeftToRightThenTopToBottom) {
     // Document order: right, left-low, middle, left-high (same left edge as left-low).
-    const SliceGeom g = joined({test::rectCorners(600, 10, 700, 110), test::rectCorners(10, 10, 110, 110),
-                                test::rectCorners(300, 300, 400, 400), test::rectCorners(10.3f, 200, 110, 300)});
+    const SliceGeom g =
+        joined({test::rectCorners(600, 10, 700, 110), test::rectCorners(10, 10, 110, 110),
+                test::rectCorners(300, 300, 400, 400), test::rectCorners(10.3f, 200, 110, 300)});
     ASSERT_EQ(g.units().size(), 4u);
     const float expectedMinX[] = {10.3f, 10, 300, 600};
     const float expectedMaxY[] = {300, 110, 400, 110};
@@ -117,7 +118,8 @@ TEST(JoinBorders, UnitsRunLeftToRightThenTopToBottom) {
     }
 
     // Without joining the selection order stands.
-    const SliceGeom plain = joined({test::rectCorners(600, 10, 700, 110), test::rectCorners(10, 10, 110, 110)}, 0);
+    const SliceGeom plain =
+        joined({test::rectCorners(600, 10, 700, 110), test::rectCorners(10, 10, 110, 110)}, 0);
     EXPECT_NEAR(plain.unitBounds()[0].minX, 600, 1e-4);
 }
 
@@ -137,7 +139,8 @@ TEST(JoinBorders, SortToleratesIntransitiveKeys) {
 
 TEST(JoinBorders, FailureInsideTheJoinYieldsNoUnits) {
     // A finite but absurd coordinate cannot be represented by the joining's fixed point.
-    const std::vector<Ring> rings{test::rectCorners(10, 10, 110, 110), test::rectCorners(1e20f, 10, 2e20f, 110)};
+    const std::vector<Ring> rings{test::rectCorners(10, 10, 110, 110),
+                                  test::rectCorners(1e20f, 10, 2e20f, 110)};
     EXPECT_TRUE(joinOutlines(rings).empty());
     const SliceGeom g = joined(rings);
     EXPECT_TRUE(g.units().empty());
@@ -180,7 +183,8 @@ TEST(JoinBorders, DenseLayoutsStayWithinTheJoinBudget) {
     for (int row = 0; row < 32; ++row)
         for (int col = 0; col < 32; ++col) {
             circles.push_back(wavyRing(30.0f * float(col), 30.0f * float(row), 15.0f, 64, 1));
-            quads.push_back(test::rectCorners(20.0f * float(col), 20.0f * float(row), 20.0f * float(col + 1), 20.0f * float(row + 1)));
+            quads.push_back(test::rectCorners(20.0f * float(col), 20.0f * float(row), 20.0f * float(col + 1),
+                                              20.0f * float(row + 1)));
         }
     EXPECT_TRUE(joinWithinBudget(circles));
     EXPECT_FALSE(joinOutlines(circles).empty());

@@ -60,7 +60,8 @@ TEST(SelectSlices, FiltersScreensAndOrdinals) {
 TEST(SelectSlices, FromThreeOfFivePassingSlices) {
     SliceSet set;
     for (int i = 0; i < 5; ++i)
-        set.slices.push_back(test::sliceFromRender(test::rectCorners(10.0f + 60 * i, 10, 60.0f + 60 * i, 60)));
+        set.slices.push_back(
+            test::sliceFromRender(test::rectCorners(10.0f + 60 * i, 10, 60.0f + 60 * i, 60)));
     EXPECT_EQ(selectSlices(set, 0, 3, 0, ""), (std::vector<size_t>{2, 3, 4}));
 }
 

@@ -67,7 +67,8 @@ public:
     float line(V2 p, size_t j) const {
         const float* oc = texel(j, 4);
         const V2 a = start(j), b = end(j);
-        if (oc[2] > 0.0f) return std::fabs(std::sqrt(dot(sub(p, {oc[0], oc[1]}), sub(p, {oc[0], oc[1]}))) - oc[2]);
+        if (oc[2] > 0.0f)
+            return std::fabs(std::sqrt(dot(sub(p, {oc[0], oc[1]}), sub(p, {oc[0], oc[1]}))) - oc[2]);
         const V2 ab = sub(b, a);
         return std::fabs(cross(ab, sub(p, a))) / std::sqrt(std::max(dot(ab, ab), 1e-12f));
     }
@@ -121,7 +122,8 @@ std::vector<int32_t> consulted(const SliceGeom& g, const EdgeTable& table, size_
     const size_t cell = size_t(int(t0[5] + 0.5f) + cy * nx + cx);
     const float* c = g.cellTable().data() + 2 * cell;
     std::vector<int32_t> out;
-    for (int k = 0; k < int(c[1] + 0.5f); ++k) out.push_back(int32_t(g.listTable()[size_t(int(c[0] + 0.5f) + k)]));
+    for (int k = 0; k < int(c[1] + 0.5f); ++k)
+        out.push_back(int32_t(g.listTable()[size_t(int(c[0] + 0.5f) + k)]));
     return out;
 }
 
@@ -144,7 +146,8 @@ bool inside(const SliceGeom& g, size_t first, size_t end, V2 p) {
         for (int k = 1; k <= 16; ++k) {
             const float a = sweep * float(k) / 16.0f;
             const V2 next = k == 16 ? V2{q.b.x, q.b.y}
-                                    : V2{c.x + s.x * std::cos(a) - s.y * std::sin(a), c.y + s.x * std::sin(a) + s.y * std::cos(a)};
+                                    : V2{c.x + s.x * std::cos(a) - s.y * std::sin(a),
+                                         c.y + s.x * std::sin(a) + s.y * std::cos(a)};
             edge(prev, next);
             prev = next;
         }
@@ -174,8 +177,8 @@ struct Layout {
     std::string describe() const {
         std::ostringstream s;
         s.precision(9);
-        s << kind << ": join " << request.joinMode << ", corner radius " << request.cornerRadius << ", reaches in "
-          << rin << " out " << rout << ", rings:";
+        s << kind << ": join " << request.joinMode << ", corner radius " << request.cornerRadius
+          << ", reaches in " << rin << " out " << rout << ", rings:";
         for (const Ring& r : rings) {
             s << "\n  {";
             for (const Vec2& v : r) s << "{" << v.x << ", " << v.y << "}, ";
@@ -227,23 +230,25 @@ Layout makeLayout(int index, Random& rnd) {
         const float bw = rnd.uniform(200, 500), bh = rnd.uniform(150, 400), t = rnd.uniform(6, 60);
         l.rings = {test::rectCorners(x, y, x + bw, y + t), test::rectCorners(x + bw - t, y, x + bw, y + bh),
                    test::rectCorners(x, y + bh - t, x + bw, y + bh), test::rectCorners(x, y, x + t, y + bh)};
-        if (rnd.below(2)) l.rings.push_back(test::rectCorners(x + bw / 3, y + bh / 3, x + bw / 2, y + bh / 2));
+        if (rnd.below(2))
+            l.rings.push_back(test::rectCorners(x + bw / 3, y + bh / 3, x + bw / 2, y + bh / 2));
         l.request.joinMode = 2;
         break;
     }
     case 3: {
         l.kind = "wiggly contours";
         for (int k = 0, n = 1 + rnd.below(2); k < n; ++k)
-            l.rings.push_back(test::wiggly(rnd.uniform(250, w - 250), rnd.uniform(250, h - 250), rnd.uniform(40, 200),
-                                           100 + rnd.below(400), rnd.uniform(0, 0.3f), rnd.uniform(0, 4)));
+            l.rings.push_back(test::wiggly(rnd.uniform(250, w - 250), rnd.uniform(250, h - 250),
+                                           rnd.uniform(40, 200), 100 + rnd.below(400), rnd.uniform(0, 0.3f),
+                                           rnd.uniform(0, 4)));
         break;
     }
     default: {
         l.kind = "rounded rectangles and polygons";
         const float x = rnd.uniform(40, 500), y = rnd.uniform(40, 400);
         l.rings.push_back(test::rectCorners(x, y, x + rnd.uniform(30, 300), y + rnd.uniform(30, 300)));
-        l.rings.push_back(rotated(test::regularPolygon(700, 500, rnd.uniform(20, 150), 3 + rnd.below(6)), 700, 500,
-                                  rnd.uniform(0, 6.28f)));
+        l.rings.push_back(rotated(test::regularPolygon(700, 500, rnd.uniform(20, 150), 3 + rnd.below(6)), 700,
+                                  500, rnd.uniform(0, 6.28f)));
         break;
     }
     }
@@ -262,7 +267,8 @@ struct Checker {
     std::vector<std::pair<size_t, size_t>> units; // primitive ranges
     std::string failure;
 
-    Checker(const SliceGeom& geometry, float in, float out) : g(geometry), table(geometry), rin(in), rout(out) {
+    Checker(const SliceGeom& geometry, float in, float out)
+        : g(geometry), table(geometry), rin(in), rout(out) {
         const auto& prims = g.primitives();
         for (size_t first = 0; first < prims.size();) {
             size_t end = first + 1;
@@ -280,7 +286,8 @@ struct Checker {
         const float dist = std::sqrt(table.d2(p, owner));
         const bool in = inside(g, first, end, p);
         std::ostringstream s;
-        s << "pixel (" << p.x << ", " << p.y << "), owner " << owner << " at " << dist << (in ? " inside" : " outside");
+        s << "pixel (" << p.x << ", " << p.y << "), owner " << owner << " at " << dist
+          << (in ? " inside" : " outside");
         if ((in && dist <= rin) || (!in && dist <= rout)) {
             if (!covers(g.primitives()[owner], g.quadBoxes()[owner], p)) {
                 failure = s.str() + ": not covered by its owner's quad";
@@ -293,8 +300,8 @@ struct Checker {
             const std::vector<int32_t> list = consulted(g, table, i, p, gridded);
             if (!gridded && i == owner) continue;
             if (std::find(list.begin(), list.end(), int32_t(owner)) == list.end()) {
-                s << ": the quad of " << i << " covers it but its " << (gridded ? "cell list" : "neighbour list")
-                  << " lacks the owner";
+                s << ": the quad of " << i << " covers it but its "
+                  << (gridded ? "cell list" : "neighbour list") << " lacks the owner";
                 failure = s.str();
                 return false;
             }

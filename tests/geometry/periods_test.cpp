@@ -38,7 +38,8 @@ TEST(PatternPeriods, RectangleHundredByThirty) {
 
 TEST(PatternPeriods, ShortSidesCarryNone) {
     // 19 px sides with P = 40 round to 0 periods; a ring of only such sides still has N = 1.
-    const SliceGeom g = build({test::rectCorners(100, 100, 119, 200), test::rectCorners(300, 100, 319, 119)}, 0, 40);
+    const SliceGeom g =
+        build({test::rectCorners(100, 100, 119, 200), test::rectCorners(300, 100, 319, 119)}, 0, 40);
     ASSERT_EQ(g.primitives().size(), 8u);
     EXPECT_EQ(g.counts()[0], 0.0f);
     EXPECT_NEAR(g.counts()[1], 3.0f, 1e-5); // 100 / 40 = 2.5 goes up
@@ -141,7 +142,8 @@ TEST(PatternPeriods, ShallowVerticesJoinSidesIntoRuns) {
                 EXPECT_NE(p.flags & (kShallowStart | kArcStart), 0) << j;
             }
         }
-        EXPECT_EQ(prims[0].flags & kShallowStart, c.sides == 1 ? kShallowStart : 0) << "starts at a real corner";
+        EXPECT_EQ(prims[0].flags & kShallowStart, c.sides == 1 ? kShallowStart : 0)
+            << "starts at a real corner";
     }
 }
 

@@ -155,7 +155,8 @@ TEST(Primitives, LShapeConcaveCorner) {
 TEST(Primitives, HoleRingsRunClockwiseWithTheirOwnRing) {
     // A frame of four bars joined: ring 0 counter-clockwise, the hole clockwise.
     const std::vector<Ring> bars{test::rectCorners(100, 100, 400, 150), test::rectCorners(100, 350, 400, 400),
-                                 test::rectCorners(100, 150, 150, 350), test::rectCorners(350, 150, 400, 350)};
+                                 test::rectCorners(100, 150, 150, 350),
+                                 test::rectCorners(350, 150, 400, 350)};
     const SliceGeom g = build(bars, 0, 2);
     ASSERT_EQ(g.units().size(), 1u);
     ASSERT_EQ(g.units()[0].rings.size(), 2u);
@@ -178,7 +179,8 @@ TEST(Primitives, HoleRingsRunClockwiseWithTheirOwnRing) {
 }
 
 TEST(Primitives, UnitBoundsGrowByBulge) {
-    const SliceGeom g = build({test::rectCorners(100, 100, 200, 200), test::rectCorners(300, 100, 400, 150)}, 10);
+    const SliceGeom g =
+        build({test::rectCorners(100, 100, 200, 200), test::rectCorners(300, 100, 400, 150)}, 10);
     ASSERT_EQ(g.unitBounds().size(), 2u);
     const float bulge = 10 * (1 - std::cos(kPi / 8));
     const UnitBounds& b = g.unitBounds()[1];

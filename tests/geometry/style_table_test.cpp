@@ -22,7 +22,8 @@ TEST(StylePresets, NamesAreDistinctLabelsAndFindTheirRow) {
         const std::string name = stylePresets[i].name;
         EXPECT_FALSE(name.empty()) << i;
         EXPECT_EQ(name.find('|'), std::string::npos) << name;
-        EXPECT_EQ(styleNumber(name), i) << name << ": found as itself, not as an earlier row of the same name";
+        EXPECT_EQ(styleNumber(name), i)
+            << name << ": found as itself, not as an earlier row of the same name";
     }
     EXPECT_EQ(styleNumber("Nope"), -1);
     EXPECT_EQ(styleNumber("fire"), -1) << "exact names only";

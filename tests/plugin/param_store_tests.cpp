@@ -48,7 +48,8 @@ protected:
         return ffgl::toFloat(ffgl::dispatch(ffgl::kGetParameter, ffgl::fromU32(index), inst.get()));
     }
     std::string getT(uint32_t index) {
-        return static_cast<const char*>(ffgl::dispatch(ffgl::kGetParameter, ffgl::fromU32(index), inst.get()).p);
+        return static_cast<const char*>(
+            ffgl::dispatch(ffgl::kGetParameter, ffgl::fromU32(index), inst.get()).p);
     }
     std::string display(uint32_t index) {
         return static_cast<const char*>(
@@ -181,7 +182,8 @@ TEST_F(ParamStores, DisplayTexts) {
 TEST_F(ParamStores, AudioBufferTakesElementsOnly) {
     EXPECT_EQ(setF(audio(), 0.5f), ffgl::kSuccess) << "accepted and ignored";
     ffgl::SetElementRecord rec{audio(), 2047, ffgl::fromFloat(0.25f)};
-    EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameterElementValue, ffgl::fromPtr(&rec), inst.get()).u, ffgl::kSuccess);
+    EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameterElementValue, ffgl::fromPtr(&rec), inst.get()).u,
+              ffgl::kSuccess);
     EXPECT_FLOAT_EQ(inst->GetBufferElement(audio(), 2047), 0.25f);
     ffgl::ElementRef ref{audio(), 2047};
     EXPECT_FLOAT_EQ(
@@ -194,7 +196,8 @@ TEST_F(ParamStores, AudioBufferTakesElementsOnly) {
         {audio(), 3, ffgl::fromFloat(std::numeric_limits<float>::quiet_NaN())},
     };
     for (const auto& b : bad)
-        EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameterElementValue, ffgl::fromPtr(&b), inst.get()).u, ffgl::kFail)
+        EXPECT_EQ(ffgl::dispatch(ffgl::kSetParameterElementValue, ffgl::fromPtr(&b), inst.get()).u,
+                  ffgl::kFail)
             << b.index << "/" << b.element;
     EXPECT_FLOAT_EQ(inst->GetBufferElement(audio(), 3), 0.0f);
 }
@@ -214,7 +217,8 @@ TEST_F(ParamStores, OutOfRangeAndMissingRecords) {
 
 TEST(ParamTable, StyleListAndColourDefaults) {
     std::string names;
-    for (const fx::StylePreset& row : fx::stylePresets) names += (names.empty() ? "" : "|") + std::string(row.name);
+    for (const fx::StylePreset& row : fx::stylePresets)
+        names += (names.empty() ? "" : "|") + std::string(row.name);
     EXPECT_EQ(fx::styleOptionList, names) << "the style table's names, in its order";
     EXPECT_STREQ(fx::paramDefs[fx::kStyle].options, fx::styleOptionList.c_str());
     fx::Hsv a = fx::rgbToHsv(0.0f, 229.0f / 255.0f, 1.0f);
@@ -297,7 +301,8 @@ TEST(ParamStoreByRow, NamesValuesAndConversions) {
 TEST(ParamStoreByRow, ColoursFromRgb) {
     const fx::ParamStore store(fx::paramDefs, fx::kParamCount, false);
     for (int32_t row : {fx::kColorA, fx::kColorB}) {
-        const fx::ColorHsva want = store.color(row), got = fx::ParamStore::colorOfRgb(fx::paramDefs[row].defaultColor);
+        const fx::ColorHsva want = store.color(row),
+                            got = fx::ParamStore::colorOfRgb(fx::paramDefs[row].defaultColor);
         EXPECT_EQ(got.h, want.h) << fx::paramDefs[row].name;
         EXPECT_EQ(got.s, want.s);
         EXPECT_EQ(got.v, want.v);

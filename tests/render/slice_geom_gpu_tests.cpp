@@ -30,13 +30,13 @@ struct UploadCount {
     static inline int texImage = 0, texSubImage = 0, bufferData = 0, bufferSubData = 0;
     static int total() { return texImage + texSubImage + bufferData + bufferSubData; }
 
-    static void APIENTRY countTexImage(GLenum a, GLint b, GLint c, GLsizei d, GLsizei e, GLint f, GLenum g, GLenum h,
-                                       const void* i) {
+    static void APIENTRY countTexImage(GLenum a, GLint b, GLint c, GLsizei d, GLsizei e, GLint f, GLenum g,
+                                       GLenum h, const void* i) {
         ++texImage;
         saved.texImage2D(a, b, c, d, e, f, g, h, i);
     }
-    static void APIENTRY countTexSubImage(GLenum a, GLint b, GLint c, GLint d, GLsizei e, GLsizei f, GLenum g, GLenum h,
-                                          const void* i) {
+    static void APIENTRY countTexSubImage(GLenum a, GLint b, GLint c, GLint d, GLsizei e, GLsizei f, GLenum g,
+                                          GLenum h, const void* i) {
         ++texSubImage;
         saved.texSubImage2D(a, b, c, d, e, f, g, h, i);
     }
@@ -143,7 +143,8 @@ protected:
     // Updates with every upload counted; answers the number of GL uploads.
     int update(const std::shared_ptr<const fx::SliceSet>& set, bool* rebuilt = nullptr) {
         using fx::test::TableSwap;
-        UploadCount::texImage = UploadCount::texSubImage = UploadCount::bufferData = UploadCount::bufferSubData = 0;
+        UploadCount::texImage = UploadCount::texSubImage = UploadCount::bufferData =
+            UploadCount::bufferSubData = 0;
         TableSwap<PFNGLTEXIMAGE2DPROC> a(gl.texImage2D, UploadCount::countTexImage);
         TableSwap<PFNGLTEXSUBIMAGE2DPROC> b(gl.texSubImage2D, UploadCount::countTexSubImage);
         TableSwap<PFNGLBUFFERDATAPROC> c(gl.bufferData, UploadCount::countBufferData);

@@ -62,8 +62,8 @@ TEST(ShaderSources, EmbeddedTextsEqualTheirFilesByteForByte) {
         const char* file;
         const char* text;
     } pieces[] = {
-        {"prelude.glsl", sh::prelude()},      {"band.vert", sh::bandVertex()},
-        {"style_main.glsl", sh::styleMain()}, {"upscale.frag", sh::upscaleFragmentBody()},
+        {"prelude.glsl", sh::prelude()},       {"band.vert", sh::bandVertex()},
+        {"style_main.glsl", sh::styleMain()},  {"upscale.frag", sh::upscaleFragmentBody()},
         {"blit.frag", sh::blitFragmentBody()},
     };
     for (const auto& piece : pieces) EXPECT_EQ(readFile(kShaders / piece.file), piece.text) << piece.file;
@@ -111,17 +111,18 @@ TEST(ShaderSources, EveryChunkStaysUnderTheLiteralLimitOfMsvc) {
 // Every constexpr line of glsl_shared.h reaches the shaders as a constant of the same value, int for the
 // integer types; the table lists them all, so a constant added there and not here fails the count.
 TEST(ShaderSources, SharedConstantsReachTheShadersWithTheirCppValues) {
-#define FX_SHARED(name) {#name, static_cast<double>(fx::name), std::is_integral_v<decltype(fx::name)>}
+#define FX_SHARED(name)                                                                                      \
+    { #name, static_cast < double>(fx::name), std::is_integral_v < decltype(fx::name)> }
     const struct {
         const char* name;
         double value;
         bool integer;
     } constants[] = {
-        FX_SHARED(kConvexStart),    FX_SHARED(kConvexEnd),       FX_SHARED(kArcStart),
-        FX_SHARED(kArcEnd),         FX_SHARED(kShallowStart),    FX_SHARED(kShallowEnd),
-        FX_SHARED(kEdgeTableWidth), FX_SHARED(kEdgeTableShift),  FX_SHARED(kEdgeTexelsPerPrimitive),
-        FX_SHARED(kMaxNeighbours),  FX_SHARED(kGapGroup),        FX_SHARED(kCellListWidth),
-        FX_SHARED(kCellListShift),  FX_SHARED(kMaxCellList),     FX_SHARED(kLineHalfWidthPerSize),
+        FX_SHARED(kConvexStart),      FX_SHARED(kConvexEnd),      FX_SHARED(kArcStart),
+        FX_SHARED(kArcEnd),           FX_SHARED(kShallowStart),   FX_SHARED(kShallowEnd),
+        FX_SHARED(kEdgeTableWidth),   FX_SHARED(kEdgeTableShift), FX_SHARED(kEdgeTexelsPerPrimitive),
+        FX_SHARED(kMaxNeighbours),    FX_SHARED(kGapGroup),       FX_SHARED(kCellListWidth),
+        FX_SHARED(kCellListShift),    FX_SHARED(kMaxCellList),    FX_SHARED(kLineHalfWidthPerSize),
         FX_SHARED(kLineHalfWidthMin), FX_SHARED(kEffectTimeWrap), FX_SHARED(kOwnerStep),
     };
 #undef FX_SHARED
@@ -137,7 +138,8 @@ TEST(ShaderSources, SharedConstantsReachTheShadersWithTheirCppValues) {
     }
     const std::regex line(R"(const (int|float) k\w+ = [-0-9.]+;\n)");
     EXPECT_EQ(countOf(glsl, line), static_cast<std::ptrdiff_t>(std::size(constants)));
-    EXPECT_EQ(countOf(readFile(kShaders / "glsl_shared.h"), std::regex(R"((^|\n)constexpr )")), countOf(glsl, line))
+    EXPECT_EQ(countOf(readFile(kShaders / "glsl_shared.h"), std::regex(R"((^|\n)constexpr )")),
+              countOf(glsl, line))
         << "every constexpr line of the header is turned into GLSL";
 }
 
@@ -183,8 +185,8 @@ TEST(ShaderSources, OneStyleProgramsHoldOnlyTheBodyThatDrawsTheStyle) {
         const std::string text = sh::styleFragmentBody(n);
         char entry[16];
         std::snprintf(entry, sizeof entry, "style%02d", sh::styleEntryFor(number));
-        const std::string defines = "#define FX_STYLE_NUMBER " + std::to_string(number) +
-                                    "\n#define FX_STYLE_ENTRY " + entry + "\n";
+        const std::string defines =
+            "#define FX_STYLE_NUMBER " + std::to_string(number) + "\n#define FX_STYLE_ENTRY " + entry + "\n";
         EXPECT_EQ(text.rfind(defines, 0), 0u) << n << " starts with its defines";
         const std::size_t edge = text.find(sh::edgeField()), toolkit = text.find(sh::toolkit());
         const std::size_t dispatch = text.find(sh::styleDispatch()), main = text.find(sh::styleMain());
@@ -345,8 +347,9 @@ TEST_F(EmbedRules, RefusesSharedConstantsItCannotTurnIntoGlsl) {
     const std::string header = readFile(dir / "glsl_shared.h");
     const std::size_t end = header.rfind("} // namespace fx");
     ASSERT_NE(end, std::string::npos);
-    for (const char* line : {"constexpr int kBad = 1 << 3;\n", "constexpr float kBad = 1e3f;\n",
-                             "constexpr unsigned kBad = 3;\n", "  constexpr int kBad = 2; int kWorse = 3;\n"}) {
+    for (const char* line :
+         {"constexpr int kBad = 1 << 3;\n", "constexpr float kBad = 1e3f;\n",
+          "constexpr unsigned kBad = 3;\n", "  constexpr int kBad = 2; int kWorse = 3;\n"}) {
         writeFile(dir / "glsl_shared.h", header.substr(0, end) + line + header.substr(end));
         EXPECT_FALSE(embeds()) << line;
     }

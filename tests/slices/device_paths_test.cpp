@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(DevicePaths, Table)
-{
+TEST(DevicePaths, Table) {
     const struct {
         const char* path;
         bool device;
@@ -58,8 +57,7 @@ TEST(DevicePaths, Table)
         {"C:\\Shows\\CONIN$", true},
         {"C:/Shows/conout$.xml", true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(fx::files::isDevicePath(c.path), c.device) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(fx::files::isDevicePath(c.path), c.device) << c.path;
 }
 
 } // namespace

@@ -22,27 +22,24 @@ namespace {
 
 class FilesPosix : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("trellan-files-" + std::to_string(rd()) + std::to_string(::getpid()));
+        dir_ = fs::temp_directory_path() /
+               ("trellan-files-" + std::to_string(rd()) + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    void write(const std::string& name, const std::string& content) const
-    {
+    void write(const std::string& name, const std::string& content) const {
         std::ofstream(path(name), std::ios::binary) << content;
     }
     fs::path dir_;
 };
 
-TEST(FilesJoin, Table)
-{
+TEST(FilesJoin, Table) {
     const struct {
         const char *a, *b, *want;
     } cases[] = {
@@ -51,12 +48,10 @@ TEST(FilesJoin, Table)
         {"/home/u/", "Documents", "/home/u/Documents"},
         {"rel", "a b.xml", "rel/a b.xml"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(fx::files::joinPath(c.a, c.b), c.want) << c.a << " + " << c.b;
+    for (const auto& c : cases) EXPECT_EQ(fx::files::joinPath(c.a, c.b), c.want) << c.a << " + " << c.b;
 }
 
-TEST_F(FilesPosix, StampsAreFileTimesAndZeroWhenMissing)
-{
+TEST_F(FilesPosix, StampsAreFileTimesAndZeroWhenMissing) {
     EXPECT_EQ(fx::files::fileStamp(path("missing.xml")), 0);
     EXPECT_EQ(fx::files::fileStamp(""), 0);
     write("a.xml", "x");
@@ -70,8 +65,7 @@ TEST_F(FilesPosix, StampsAreFileTimesAndZeroWhenMissing)
     EXPECT_EQ(fx::files::fileStamp(path("a.xml")), 11644473600LL * 10000000LL);
 }
 
-TEST_F(FilesPosix, ReadsUpToTheLimitAndNoFurther)
-{
+TEST_F(FilesPosix, ReadsUpToTheLimitAndNoFurther) {
     write("ten.xml", "0123456789");
     std::string out;
     EXPECT_TRUE(fx::files::readFileLimited(path("ten.xml"), 10, out));
@@ -91,22 +85,19 @@ TEST_F(FilesPosix, ReadsUpToTheLimitAndNoFurther)
 }
 
 // Bytes this process has asked read() for so far; -1 when the kernel does not say.
-long long bytesRead()
-{
+long long bytesRead() {
     std::ifstream io("/proc/self/io");
     std::string key;
     long long value = 0;
     while (io >> key >> value) {
-        if (key == "rchar:")
-            return value;
+        if (key == "rchar:") return value;
     }
     return -1;
 }
 
 // Opening a FIFO waits for a writer and a device may never end: only regular
 // files are opened, whatever leads to them.
-TEST_F(FilesPosix, OnlyRegularFilesAreOpened)
-{
+TEST_F(FilesPosix, OnlyRegularFilesAreOpened) {
     write("a.xml", "<x/>");
     ASSERT_EQ(::mkfifo(path("fifo.xml").c_str(), 0600), 0);
     ASSERT_EQ(::symlink(path("a.xml").c_str(), path("link.xml").c_str()), 0);
@@ -133,8 +124,7 @@ TEST_F(FilesPosix, OnlyRegularFilesAreOpened)
         if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             // Let the blocked open go so the test can end.
             const int writer = ::open(path("fifo.xml").c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-                ::close(writer);
+            if (writer >= 0) ::close(writer);
             ADD_FAILURE() << c.what << ": the read blocked";
         }
         EXPECT_EQ(result.get(), c.read) << c.what;
@@ -144,8 +134,7 @@ TEST_F(FilesPosix, OnlyRegularFilesAreOpened)
 // A file over the limit is refused from its size, without reading it; a file
 // whose size says less than it holds (it grows, or it is made up on reading,
 // as in /proc) is still cut at the limit while being read.
-TEST_F(FilesPosix, TheLimitHoldsBeforeAndWhileReading)
-{
+TEST_F(FilesPosix, TheLimitHoldsBeforeAndWhileReading) {
     const int fd = ::open(path("huge.xml").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, 1ll << 30), 0); // sparse: takes no room
@@ -165,8 +154,7 @@ TEST_F(FilesPosix, TheLimitHoldsBeforeAndWhileReading)
     EXPECT_GT(out.size(), 16u);
 }
 
-TEST_F(FilesPosix, ListsPlainFilesByCaseInsensitiveExtension)
-{
+TEST_F(FilesPosix, ListsPlainFilesByCaseInsensitiveExtension) {
     write("a.xml", "");
     write("B.XML", "");
     write("c.Xml", "");
@@ -174,22 +162,19 @@ TEST_F(FilesPosix, ListsPlainFilesByCaseInsensitiveExtension)
     write("exml", "");
     fs::create_directories(dir_ / "folder.xml");
     auto names = fx::files::listFiles(dir_.string(), ".xml");
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"a.xml", "B.XML", "c.Xml"}));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"a.xml", "B.XML", "c.Xml"}));
     EXPECT_TRUE(fx::files::listFiles(path("missing"), ".xml").empty());
 }
 
-TEST_F(FilesPosix, ListingStopsAt2000Names)
-{
-    for (int i = 0; i < 2050; ++i)
-        write("p" + std::to_string(i) + ".xml", "");
+TEST_F(FilesPosix, ListingStopsAt2000Names) {
+    for (int i = 0; i < 2050; ++i) write("p" + std::to_string(i) + ".xml", "");
     EXPECT_EQ(fx::files::listFiles(dir_.string(), ".xml").size(), 2000u);
 }
 
-TEST(FilesDocuments, UnderTheHomeFolder)
-{
+TEST(FilesDocuments, UnderTheHomeFolder) {
     const char* home = std::getenv("HOME");
-    if (!home || !*home)
-        GTEST_SKIP() << "no HOME";
+    if (!home || !*home) GTEST_SKIP() << "no HOME";
     EXPECT_EQ(fx::files::documentsFolder(), fx::files::joinPath(home, "Documents"));
 }
 

@@ -15,8 +15,7 @@ namespace {
 using fx::SliceSet;
 
 // A preset wrapped the way the host writes it, with one screen around `layers`.
-std::string preset(const std::string& layers)
-{
+std::string preset(const std::string& layers) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<XmlState name=\"t\"><ScreenSetup name=\"ScreenSetup\">"
            "<CurrentCompositionTextureSize width=\"1920\" height=\"1080\"/>"
@@ -24,41 +23,40 @@ std::string preset(const std::string& layers)
            layers + "</layers></Screen></screens></ScreenSetup></XmlState>\n";
 }
 
-std::string vs(const std::vector<float>& p)
-{
+std::string vs(const std::vector<float>& p) {
     std::string s;
     for (size_t i = 0; i + 1 < p.size(); i += 2)
         s += "<v x=\"" + std::to_string(p[i]) + "\" y=\"" + std::to_string(p[i + 1]) + "\"/>";
     return s;
 }
 
-std::string rect(const std::vector<float>& p) { return "<InputRect orientation=\"0\">" + vs(p) + "</InputRect>"; }
-std::string contour(const std::vector<float>& p)
-{
-    return "<InputContour closed=\"1\"><points>" + vs(p) + "</points><segments>LLLL</segments></InputContour>";
+std::string rect(const std::vector<float>& p) {
+    return "<InputRect orientation=\"0\">" + vs(p) + "</InputRect>";
 }
-std::string param(const std::string& name, const std::string& value)
-{
+std::string contour(const std::vector<float>& p) {
+    return "<InputContour closed=\"1\"><points>" + vs(p) +
+           "</points><segments>LLLL</segments></InputContour>";
+}
+std::string param(const std::string& name, const std::string& value) {
     return "<Param name=\"" + name + "\" T=\"STRING\" default=\"\" value=\"" + value + "\"/>";
 }
-std::string common(const std::string& params) { return "<Params name=\"Common\">" + params + "</Params>"; }
-std::string slice(const std::string& body, const std::string& tag = "Slice")
-{
+std::string common(const std::string& params) {
+    return "<Params name=\"Common\">" + params + "</Params>";
+}
+std::string slice(const std::string& body, const std::string& tag = "Slice") {
     return "<" + tag + " uniqueId=\"1\">" + body + "</" + tag + ">";
 }
 
 const std::vector<float> kBox = {10, 20, 110, 20, 110, 70, 10, 70};
 const std::vector<float> kTri = {0, 0, 50, 0, 25, 40};
 
-SliceSet parseOk(const std::string& text)
-{
+SliceSet parseOk(const std::string& text) {
     SliceSet set;
     EXPECT_TRUE(fx::parseSliceSet(text, set));
     return set;
 }
 
-TEST(PresetReader, SetsTopLevelFields)
-{
+TEST(PresetReader, SetsTopLevelFields) {
     SliceSet set = parseOk(preset(slice(common(param("Name", "A")) + rect(kBox))));
     EXPECT_EQ(set.compWidth, 1920.0f);
     EXPECT_EQ(set.compHeight, 1080.0f);
@@ -73,8 +71,7 @@ TEST(PresetReader, SetsTopLevelFields)
     EXPECT_EQ(set.slices[0].points, kBox);
 }
 
-TEST(PresetReader, RefusesShortTextAndMissingScreenSetup)
-{
+TEST(PresetReader, RefusesShortTextAndMissingScreenSetup) {
     SliceSet set;
     set.compWidth = 5; // out is reset even on refusal
     EXPECT_FALSE(fx::parseSliceSet("<ScreenSetup/>", set)) << "14 bytes is below the 16-byte floor";
@@ -89,8 +86,7 @@ TEST(PresetReader, RefusesShortTextAndMissingScreenSetup)
     EXPECT_EQ(set.screenCount, 0);
 }
 
-TEST(PresetReader, ReadsParamsOnlyTwoLevelsBelowTheSlice)
-{
+TEST(PresetReader, ReadsParamsOnlyTwoLevelsBelowTheSlice) {
     const struct {
         const char* what;
         std::string body;
@@ -98,18 +94,23 @@ TEST(PresetReader, ReadsParamsOnlyTwoLevelsBelowTheSlice)
     } cases[] = {
         {"Params/Param", common(param("Name", "good")) + rect(kBox), "good"},
         {"Param directly in the slice", param("Name", "bad") + rect(kBox), "Slice 1"},
-        {"Param under a parent other than Params", "<Group>" + param("Name", "bad") + "</Group>" + rect(kBox), "Slice 1"},
+        {"Param under a parent other than Params", "<Group>" + param("Name", "bad") + "</Group>" + rect(kBox),
+         "Slice 1"},
         {"Params nested one level deeper (a slice mask)",
          "<SliceMask>" + common(param("Name", "mask")) + "</SliceMask>" + rect(kBox), "Slice 1"},
         {"mask params before the slice's own",
-         "<SliceMask>" + common(param("Name", "mask")) + "</SliceMask>" + common(param("Name", "own")) + rect(kBox), "own"},
+         "<SliceMask>" + common(param("Name", "mask")) + "</SliceMask>" + common(param("Name", "own")) +
+             rect(kBox),
+         "own"},
         {"a Param with neither value nor default does not use up the first-seen slot",
          common("<Param name=\"Name\"/>" + param("Name", "second")) + rect(kBox), "second"},
         {"default stands in for a missing value",
          common("<Param name=\"Name\" default=\"dflt\"/>") + rect(kBox), "dflt"},
-        {"value wins over default", common("<Param name=\"Name\" value=\"v\" default=\"d\"/>") + rect(kBox), "v"},
+        {"value wins over default", common("<Param name=\"Name\" value=\"v\" default=\"d\"/>") + rect(kBox),
+         "v"},
         {"first Name only", common(param("Name", "one") + param("Name", "two")) + rect(kBox), "one"},
-        {"an empty first Name leaves the automatic name", common(param("Name", "") + param("Name", "two")) + rect(kBox), "Slice 1"},
+        {"an empty first Name leaves the automatic name",
+         common(param("Name", "") + param("Name", "two")) + rect(kBox), "Slice 1"},
         {"names compare case-sensitively", common(param("name", "lower")) + rect(kBox), "Slice 1"},
         {"entities in names", common(param("Name", "A&amp;B &#x263A;")) + rect(kBox), "A&B \xE2\x98\xBA"},
         {"quoted > and / stay in the value", common(param("Name", "a>b/c")) + rect(kBox), "a>b/c"},
@@ -121,8 +122,7 @@ TEST(PresetReader, ReadsParamsOnlyTwoLevelsBelowTheSlice)
     }
 }
 
-TEST(PresetReader, EnabledTakesFirstParamAndFixedFalseWords)
-{
+TEST(PresetReader, EnabledTakesFirstParamAndFixedFalseWords) {
     const struct {
         std::string params;
         bool enabled;
@@ -146,8 +146,7 @@ TEST(PresetReader, EnabledTakesFirstParamAndFixedFalseWords)
     }
 }
 
-TEST(PresetReader, ChoosesContourOnlyWithThreePoints)
-{
+TEST(PresetReader, ChoosesContourOnlyWithThreePoints) {
     const std::vector<float> two = {1, 1, 9, 9};
     const struct {
         const char* what;
@@ -181,17 +180,22 @@ TEST(PresetReader, ChoosesContourOnlyWithThreePoints)
     }
 }
 
-TEST(PresetReader, RemovesTheClosingPointFromFourOrMore)
-{
+TEST(PresetReader, RemovesTheClosingPointFromFourOrMore) {
     const struct {
         const char* what;
         std::vector<float> in, want;
         bool isRect;
     } cases[] = {
-        {"closed rectangle becomes a rectangle", {0, 0, 100, 0, 100, 50, 0, 50, 0.0009f, -0.0009f}, {0, 0, 100, 0, 100, 50, 0, 50}, true},
+        {"closed rectangle becomes a rectangle",
+         {0, 0, 100, 0, 100, 50, 0, 50, 0.0009f, -0.0009f},
+         {0, 0, 100, 0, 100, 50, 0, 50},
+         true},
         {"closed triangle keeps 3", {0, 0, 50, 0, 25, 40, 0, 0}, {0, 0, 50, 0, 25, 40}, false},
         {"3 points never lose one", {0, 0, 50, 0, 0, 0}, {0, 0, 50, 0, 0, 0}, false},
-        {"0.001 apart is not closing", {0, 0, 50, 0, 25, 40, 0.001f, 0}, {0, 0, 50, 0, 25, 40, 0.001f, 0}, false},
+        {"0.001 apart is not closing",
+         {0, 0, 50, 0, 25, 40, 0.001f, 0},
+         {0, 0, 50, 0, 25, 40, 0.001f, 0},
+         false},
     };
     for (const auto& c : cases) {
         SliceSet set = parseOk(preset(slice(contour(c.in))));
@@ -201,20 +205,18 @@ TEST(PresetReader, RemovesTheClosingPointFromFourOrMore)
     }
 }
 
-TEST(PresetReader, MasksAreSkippedAndNotNumbered)
-{
+TEST(PresetReader, MasksAreSkippedAndNotNumbered) {
     const std::string layers = slice(rect(kBox)) + slice(common(param("Name", "M")) + rect(kBox), "Mask") +
                                slice(rect(kBox)) + slice(contour(kTri), "Polygon") +
-                               slice(common(param("Name", "Named")) + rect(kBox)) + slice(rect(kBox), "DmxSlice");
+                               slice(common(param("Name", "Named")) + rect(kBox)) +
+                               slice(rect(kBox), "DmxSlice");
     SliceSet set = parseOk(preset(layers));
     std::vector<std::string> names;
-    for (const auto& s : set.slices)
-        names.push_back(s.name);
+    for (const auto& s : set.slices) names.push_back(s.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Slice 1", "Slice 2", "Polygon 3", "Named", "DmxSlice 5"}));
 }
 
-TEST(PresetReader, CountsScreensAndIgnoresSlicesBeforeTheFirst)
-{
+TEST(PresetReader, CountsScreensAndIgnoresSlicesBeforeTheFirst) {
     const std::string body = slice(rect(kBox));
     const std::string text = "<XmlState><ScreenSetup><layers>" + body + "</layers>" + // before any screen
                              "<Screen><layers>" + body + "</layers></Screen>" +       // not under screens
@@ -233,14 +235,15 @@ TEST(PresetReader, CountsScreensAndIgnoresSlicesBeforeTheFirst)
     EXPECT_EQ(set.slices[3].screen, 2);
 }
 
-TEST(PresetReader, SliceEndsAtAnyClosingTagAndUnfinishedSlicesAreDropped)
-{
+TEST(PresetReader, SliceEndsAtAnyClosingTagAndUnfinishedSlicesAreDropped) {
     // Closing tags pop whatever is open; names are never matched.
-    SliceSet set = parseOk(preset("<Slice>" + common(param("Name", "A")) + rect(kBox) + "</Wrong>" + slice(rect(kBox))));
+    SliceSet set =
+        parseOk(preset("<Slice>" + common(param("Name", "A")) + rect(kBox) + "</Wrong>" + slice(rect(kBox))));
     ASSERT_EQ(set.slices.size(), 2u);
     EXPECT_EQ(set.slices[0].name, "A");
 
-    const std::string open = "<XmlState><ScreenSetup><screens><Screen><layers>" + slice(rect(kBox)) + "<Slice>" + rect(kBox);
+    const std::string open =
+        "<XmlState><ScreenSetup><screens><Screen><layers>" + slice(rect(kBox)) + "<Slice>" + rect(kBox);
     set = parseOk(open);
     EXPECT_EQ(set.slices.size(), 1u) << "a slice still open at the end is not kept";
 
@@ -249,8 +252,7 @@ TEST(PresetReader, SliceEndsAtAnyClosingTagAndUnfinishedSlicesAreDropped)
     EXPECT_EQ(set.slices[0].name, "Slice 1");
 }
 
-TEST(PresetReader, PointValuesFollowTheNumberRules)
-{
+TEST(PresetReader, PointValuesFollowTheNumberRules) {
     const struct {
         const char* x;
         bool kept;
@@ -289,28 +291,37 @@ TEST(PresetReader, PointValuesFollowTheNumberRules)
     }
 }
 
-TEST(PresetReader, NumberReaderTable)
-{
+TEST(PresetReader, NumberReaderTable) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         const char* in;
         double want;
     } cases[] = {
-        {"0", 0}, {"-2.5", -2.5}, {"+4", 4}, {"+-4", 0}, {".5", 0.5}, {"5.", 5}, {"\t\n 1E-2", 0.01},
-        {"0x10", 0}, {"1e", 1}, {"e5", 0}, {"-", 0}, {"1e400", inf}, {"-1e400", -inf},
+        {"0", 0},
+        {"-2.5", -2.5},
+        {"+4", 4},
+        {"+-4", 0},
+        {".5", 0.5},
+        {"5.", 5},
+        {"\t\n 1E-2", 0.01},
+        {"0x10", 0},
+        {"1e", 1},
+        {"e5", 0},
+        {"-", 0},
+        {"1e400", inf},
+        {"-1e400", -inf},
         {"0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000000000000000000000001",
          0},
-        {"1e-400", 0}, {"123456789012345678901234567890e-20", 1234567890.1234567890123},
+        {"1e-400", 0},
+        {"123456789012345678901234567890e-20", 1234567890.1234567890123},
     };
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(fx::readNumber(c.in), c.want) << c.in;
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(fx::readNumber(c.in), c.want) << c.in;
 }
 
-TEST(PresetReader, CompositionSizeLastOneWinsAnywhere)
-{
+TEST(PresetReader, CompositionSizeLastOneWinsAnywhere) {
     SliceSet set = parseOk("<CurrentCompositionTextureSize width=\"640\" height=\"480\"/>"
                            "<ScreenSetup><CurrentCompositionTextureSize width=\"800\"/>"
                            "<a><CurrentCompositionTextureSize height=\"1e39\"/></a></ScreenSetup>");
@@ -318,8 +329,7 @@ TEST(PresetReader, CompositionSizeLastOneWinsAnywhere)
     EXPECT_TRUE(std::isinf(set.compHeight)) << "no range test on sizes";
 }
 
-TEST(PresetReader, AttributeQuotingAndMalformedAttributes)
-{
+TEST(PresetReader, AttributeQuotingAndMalformedAttributes) {
     const struct {
         const char* what;
         std::string v;
@@ -348,7 +358,8 @@ TEST(PresetReader, AttributeQuotingAndMalformedAttributes)
         {"entities in numbers", "<v x='&#51;' y='&#x34;'/>", true},
     };
     for (const auto& c : cases) {
-        SliceSet set = parseOk(preset(slice("<InputRect>" + c.v + vs({10, 10, 20, 10, 20, 20}) + "</InputRect>")));
+        SliceSet set =
+            parseOk(preset(slice("<InputRect>" + c.v + vs({10, 10, 20, 10, 20, 20}) + "</InputRect>")));
         ASSERT_EQ(set.slices.size(), 1u) << c.what;
         const auto& p = set.slices[0].points;
         if (c.point) {
@@ -361,11 +372,10 @@ TEST(PresetReader, AttributeQuotingAndMalformedAttributes)
     }
 }
 
-TEST(PresetReader, CommentsDeclarationsAndProcessingInstructionsAreSkipped)
-{
+TEST(PresetReader, CommentsDeclarationsAndProcessingInstructionsAreSkipped) {
     const std::string hidden = slice(rect(kBox));
-    SliceSet set = parseOk(preset("<!-- " + hidden + " -- still comment -->" + "<!DOCTYPE x>" + "<?pi " + hidden +
-                                  " ?>" + slice(rect(kTri))));
+    SliceSet set = parseOk(preset("<!-- " + hidden + " -- still comment -->" + "<!DOCTYPE x>" + "<?pi " +
+                                  hidden + " ?>" + slice(rect(kTri))));
     ASSERT_EQ(set.slices.size(), 1u);
     EXPECT_EQ(set.slices[0].points, kTri);
     // The opening dashes may close the comment: "<!-->" is whole, so the slice after it is read.
@@ -376,8 +386,7 @@ TEST(PresetReader, CommentsDeclarationsAndProcessingInstructionsAreSkipped)
     EXPECT_TRUE(set.slices.empty());
 }
 
-TEST(PresetReader, UnterminatedQuoteEndsTheScanKeepingWhatWasGathered)
-{
+TEST(PresetReader, UnterminatedQuoteEndsTheScanKeepingWhatWasGathered) {
     const std::string head = "<XmlState><ScreenSetup><screens><Screen><layers>" + slice(rect(kBox));
     SliceSet set;
     ASSERT_TRUE(fx::parseSliceSet(head + "<Slice a='never closed>" + slice(rect(kTri)), set));
@@ -389,12 +398,10 @@ TEST(PresetReader, UnterminatedQuoteEndsTheScanKeepingWhatWasGathered)
     EXPECT_FALSE(fx::parseSliceSet("<XmlState>      <ScreenSetup", set));
 }
 
-TEST(PresetReader, NestingLimitIsSixtyFiveOpenElements)
-{
+TEST(PresetReader, NestingLimitIsSixtyFiveOpenElements) {
     auto nested = [](int open, const std::string& last) {
         std::string s = "<ScreenSetup>"; // counts as one open element
-        for (int i = 1; i < open; ++i)
-            s += "<a>";
+        for (int i = 1; i < open; ++i) s += "<a>";
         return s + last;
     };
     SliceSet set;
@@ -405,8 +412,7 @@ TEST(PresetReader, NestingLimitIsSixtyFiveOpenElements)
     EXPECT_FALSE(fx::parseSliceSet(nested(2000, ""), set));
 }
 
-TEST(PresetReader, PointAndSliceCaps)
-{
+TEST(PresetReader, PointAndSliceCaps) {
     std::vector<float> many;
     for (int i = 0; i < 300; ++i) {
         many.push_back(static_cast<float>(i));
@@ -419,15 +425,13 @@ TEST(PresetReader, PointAndSliceCaps)
 
     std::string layers;
     const std::string one = slice(rect(kBox));
-    for (int i = 0; i < 4100; ++i)
-        layers += one;
+    for (int i = 0; i < 4100; ++i) layers += one;
     set = parseOk(preset(layers));
     ASSERT_EQ(set.slices.size(), 4096u);
     EXPECT_EQ(set.slices.back().name, "Slice 4096");
 }
 
-TEST(PresetReader, RectangleTest)
-{
+TEST(PresetReader, RectangleTest) {
     const struct {
         const char* what;
         std::vector<float> p;
@@ -442,12 +446,10 @@ TEST(PresetReader, RectangleTest)
         {"too thin", {0, 0, 100, 0, 100, 0.4f, 0, 0.4f}, false},
         {"degenerate", {0, 0, 0, 0, 0, 0, 0, 0}, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(fx::isRectangle(c.p.data()), c.rect) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(fx::isRectangle(c.p.data()), c.rect) << c.what;
 }
 
-TEST(DecodeEntities, Table)
-{
+TEST(DecodeEntities, Table) {
     const struct {
         std::string in, want;
     } cases[] = {
@@ -471,7 +473,7 @@ TEST(DecodeEntities, Table)
         {"&lt", "&lt"},
         {"&", "&"},
         {"&amp;lt;", "&lt;"},
-        {"&#000000065;", "A"},    // 10-byte name: the longest in reach
+        {"&#000000065;", "A"},              // 10-byte name: the longest in reach
         {"&#0000000065;", "&#0000000065;"}, // 11 bytes: no ";" in reach, the "&" stays plain
         {"&abcdefghij;", "&abcdefghij;"},
         {"&x&lt;", "&x&lt;"}, // the first ";" in reach ends the name "x&lt"
@@ -483,8 +485,7 @@ TEST(DecodeEntities, Table)
     EXPECT_EQ(fx::decodeEntities(cut.data(), cut.data() + 3), "&lt");
 }
 
-TEST(PresetReader, HostileBytesNeverCrash)
-{
+TEST(PresetReader, HostileBytesNeverCrash) {
     std::string junk;
     uint32_t x = 12345;
     for (int i = 0; i < 200000; ++i) {
@@ -497,7 +498,8 @@ TEST(PresetReader, HostileBytesNeverCrash)
     std::string text = preset(slice(rect(kBox)) + std::string("\0\0<\0>\xff\xfe", 7) + slice(rect(kTri)));
     EXPECT_TRUE(fx::parseSliceSet(text, set));
     // Everything unterminated at once.
-    for (const char* tail : {"<", "<!", "<!-", "<!--", "<?", "</", "<a", "<a b", "<a b=", "<a b='", "<a b='x'", "&", "<v x='1"}) {
+    for (const char* tail : {"<", "<!", "<!-", "<!--", "<?", "</", "<a", "<a b", "<a b=", "<a b='",
+                             "<a b='x'", "&", "<v x='1"}) {
         SliceSet s2;
         EXPECT_TRUE(fx::parseSliceSet("<ScreenSetup>    " + std::string(tail), s2)) << tail;
     }

@@ -14,24 +14,20 @@ namespace {
 
 const std::string kDir = std::string(TRELLAN_TESTDATA_DIR) + "/advanced-output/";
 
-bool readAll(const std::string& path, std::string& out)
-{
+bool readAll(const std::string& path, std::string& out) {
     std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return false;
+    if (!f) return false;
     std::ostringstream ss;
     ss << f.rdbuf();
     out = ss.str();
     return true;
 }
 
-#define LOAD_OR_SKIP(file, text)                                          \
-    std::string text;                                                     \
-    if (!readAll(kDir + (file), text))                                    \
-        GTEST_SKIP() << "host test data not found: " << kDir + (file);
+#define LOAD_OR_SKIP(file, text)                                                                             \
+    std::string text;                                                                                        \
+    if (!readAll(kDir + (file), text)) GTEST_SKIP() << "host test data not found: " << kDir + (file);
 
-TEST(RealHostFiles, Summaries)
-{
+TEST(RealHostFiles, Summaries) {
     const struct {
         const char* file;
         int screens;
@@ -73,8 +69,7 @@ TEST(RealHostFiles, Summaries)
     }
 }
 
-TEST(RealHostFiles, TwoFacesContoursAndRectangles)
-{
+TEST(RealHostFiles, TwoFacesContoursAndRectangles) {
     LOAD_OR_SKIP("matzemayr_Resolume-Arena_Presets_2-Faces.xml", text);
     fx::SliceSet set;
     ASSERT_TRUE(fx::parseSliceSet(text, set));
@@ -82,10 +77,8 @@ TEST(RealHostFiles, TwoFacesContoursAndRectangles)
     const fx::Slice* poly1 = nullptr;
     int disabled = 0;
     for (const auto& s : set.slices) {
-        if (s.name == "Face Main" && !face)
-            face = &s;
-        if (s.name == "Polygon 1")
-            poly1 = &s;
+        if (s.name == "Face Main" && !face) face = &s;
+        if (s.name == "Polygon 1") poly1 = &s;
         disabled += s.enabled ? 0 : 1;
     }
     EXPECT_EQ(set.slices[0].name, "BG");
@@ -107,36 +100,32 @@ TEST(RealHostFiles, TwoFacesContoursAndRectangles)
     EXPECT_EQ(disabled, 6);
 }
 
-TEST(RealHostFiles, MasksAndSliceMasksStayOut)
-{
+TEST(RealHostFiles, MasksAndSliceMasksStayOut) {
     LOAD_OR_SKIP("Collecti-FROG_resolume-arena_scenofrog1.xml", text);
     fx::SliceSet set;
     ASSERT_TRUE(fx::parseSliceSet(text, set));
     std::vector<std::string> names;
-    for (const auto& s : set.slices)
-        names.push_back(s.name + "@" + std::to_string(s.screen));
+    for (const auto& s : set.slices) names.push_back(s.name + "@" + std::to_string(s.screen));
     // The Eyecour/Eyejar masks of screen 1 and the "mask" inside screen 2's slice are absent.
-    EXPECT_EQ(names, (std::vector<std::string>{"CompoDefaut@1", "EyeL@1", "Slice@2", "CompoDefaut@3", "latjar@3",
-                                               "CompoDefaut@4", "latcour@4", "Cercle@5", "Eyes@5", "Latjar@5",
-                                               "Latcour@5", "Eye@6", "Cercle@6", "Eyecour@7", "Eye Jar@7"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"CompoDefaut@1", "EyeL@1", "Slice@2", "CompoDefaut@3", "latjar@3",
+                                        "CompoDefaut@4", "latcour@4", "Cercle@5", "Eyes@5", "Latjar@5",
+                                        "Latcour@5", "Eye@6", "Cercle@6", "Eyecour@7", "Eye Jar@7"}));
     EXPECT_EQ(set.slices[2].points, (std::vector<float>{0, 0, 1920, 0, 1920, 1080, 0, 1080}));
     EXPECT_EQ(set.slices[12].points[1], -86.000061f);
 }
 
-TEST(RealHostFiles, RotatedPixelMapSlicesAreRectangles)
-{
+TEST(RealHostFiles, RotatedPixelMapSlicesAreRectangles) {
     LOAD_OR_SKIP("tolchx_Resolume-Pixelmap-preview-3D_AMK-DEFINTIVO-1.xml", text);
     fx::SliceSet set;
     ASSERT_TRUE(fx::parseSliceSet(text, set));
     EXPECT_EQ(set.slices[0].name, "TOTEM R3");
     EXPECT_EQ(set.slices[0].points, (std::vector<float>{3434.07373f, 8012.63379f, 3434.09082f, 7370.63184f,
                                                         3673.09033f, 7370.6377f, 3673.07324f, 8012.63965f}));
-    for (const auto& s : set.slices)
-        EXPECT_TRUE(s.isRect) << s.name;
+    for (const auto& s : set.slices) EXPECT_TRUE(s.isRect) << s.name;
 }
 
-TEST(RealHostFiles, NonAsciiAndScreenMask)
-{
+TEST(RealHostFiles, NonAsciiAndScreenMask) {
     LOAD_OR_SKIP("matzemayr_Resolume-Arena_Presets_Decke-Flaeche.xml", text);
     fx::SliceSet set;
     ASSERT_TRUE(fx::parseSliceSet(text, set));
@@ -146,8 +135,7 @@ TEST(RealHostFiles, NonAsciiAndScreenMask)
     EXPECT_EQ(set.slices[0].points[1], 176.0f);
 }
 
-TEST(RealHostFiles, TruncatedCopiesNeverCrashAndKeepFinishedSlices)
-{
+TEST(RealHostFiles, TruncatedCopiesNeverCrashAndKeepFinishedSlices) {
     LOAD_OR_SKIP("matzemayr_Resolume-Arena_Presets_2-Faces.xml", text);
     fx::SliceSet full;
     ASSERT_TRUE(fx::parseSliceSet(text, full));

@@ -28,24 +28,22 @@ using namespace std::chrono_literals;
 namespace {
 
 // A preset as the host saves it, one rectangle slice per name on one screen.
-std::string presetXml(const std::vector<std::string>& names, int extraScreens = 0)
-{
-    std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<XmlState name=\"t\"><ScreenSetup name=\"ScreenSetup\">"
-                    "<CurrentCompositionTextureSize width=\"1920\" height=\"1080\"/><screens><Screen><layers>";
+std::string presetXml(const std::vector<std::string>& names, int extraScreens = 0) {
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<XmlState name=\"t\"><ScreenSetup name=\"ScreenSetup\">"
+        "<CurrentCompositionTextureSize width=\"1920\" height=\"1080\"/><screens><Screen><layers>";
     for (const auto& n : names)
         s += "<Slice><Params name=\"Common\"><Param name=\"Name\" value=\"" + n +
              "\"/></Params><InputRect><v x=\"0\" y=\"0\"/><v x=\"10\" y=\"0\"/><v x=\"10\" y=\"10\"/>"
              "<v x=\"0\" y=\"10\"/></InputRect></Slice>";
     s += "</layers></Screen>";
-    for (int i = 0; i < extraScreens; ++i)
-        s += "<Screen/>";
+    for (int i = 0; i < extraScreens; ++i) s += "<Screen/>";
     return s + "</screens></ScreenSetup></XmlState>\n";
 }
 
-std::string indexXml(const std::string& presetFile)
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ScreenSetup name=\"ScreenSetup\" presetFile=\"" + presetFile +
-           "\">\n\t<versionInfo name=\"Resolume Arena\" majorVersion=\"7\"/>\n</ScreenSetup>\n";
+std::string indexXml(const std::string& presetFile) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ScreenSetup name=\"ScreenSetup\" presetFile=\"" +
+           presetFile + "\">\n\t<versionInfo name=\"Resolume Arena\" majorVersion=\"7\"/>\n</ScreenSetup>\n";
 }
 
 // Generous: passes end in milliseconds, but a 48 MiB read under ThreadSanitizer takes seconds.
@@ -53,27 +51,27 @@ const auto kWait = 60000ms;
 
 class SliceSourceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::random_device rd;
-        root_ = fs::temp_directory_path() / ("trellan-docs-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        root_ =
+            fs::temp_directory_path() / ("trellan-docs-" + std::to_string(rd()) + "-" + std::to_string(rd()));
         fs::create_directories(root_);
         src_.setDocumentsRoot(root_.u8string());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         src_.stop();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
 
     // UTF-8 with native separators, as the service joins paths.
-    std::string path(const std::string& rel) const { return (root_ / fs::u8path(rel).make_preferred()).u8string(); }
+    std::string path(const std::string& rel) const {
+        return (root_ / fs::u8path(rel).make_preferred()).u8string();
+    }
 
     // Writes a file and sets its write time `age` seconds into the past, so the
     // newest-file rule is decided by the test, not by the clock's resolution.
-    std::string write(const std::string& rel, const std::string& content, int age)
-    {
+    std::string write(const std::string& rel, const std::string& content, int age) {
         const fs::path p = fs::u8path(path(rel));
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
@@ -82,29 +80,24 @@ protected:
     }
 
     // A pass that began after the request has ended.
-    void rescan()
-    {
+    void rescan() {
         const uint64_t ticket = src_.scansBegun();
         src_.requestReload();
         ASSERT_TRUE(src_.waitForScan(ticket, kWait));
     }
     // A pass the worker runs on its own (about once a second).
-    void nextPass()
-    {
+    void nextPass() {
         const uint64_t ticket = src_.scansBegun();
         ASSERT_TRUE(src_.waitForScan(ticket, kWait));
     }
-    void startAndSettle()
-    {
+    void startAndSettle() {
         src_.start();
         rescan();
     }
 
-    std::vector<std::string> names() const
-    {
+    std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& s : src_.current()->slices)
-            out.push_back(s.name);
+        for (const auto& s : src_.current()->slices) out.push_back(s.name);
         return out;
     }
     using Names = std::vector<std::string>;
@@ -114,8 +107,7 @@ protected:
     fx::SliceSource src_;
 };
 
-TEST_F(SliceSourceTest, FirstGenerationIsTwoAndEqualSetsPublishNothing)
-{
+TEST_F(SliceSourceTest, FirstGenerationIsTwoAndEqualSetsPublishNothing) {
     auto initial = src_.current();
     ASSERT_TRUE(initial);
     EXPECT_EQ(initial->generation, 0u);
@@ -145,8 +137,7 @@ TEST_F(SliceSourceTest, FirstGenerationIsTwoAndEqualSetsPublishNothing)
     EXPECT_EQ(src_.current(), second);
 }
 
-TEST_F(SliceSourceTest, UnchangedStampIsNotReReadUntilReload)
-{
+TEST_F(SliceSourceTest, UnchangedStampIsNotReReadUntilReload) {
     const std::string file = write("show.xml", presetXml({"A"}), 100);
     src_.setPresetPath(fx::trimSpaces("  " + file + " \t"));
     startAndSettle();
@@ -167,8 +158,7 @@ TEST_F(SliceSourceTest, UnchangedStampIsNotReReadUntilReload)
     EXPECT_EQ(src_.current()->generation, 3u);
 }
 
-TEST_F(SliceSourceTest, DeletingTheRequestedFilePublishesAnEmptySetOnItsOwn)
-{
+TEST_F(SliceSourceTest, DeletingTheRequestedFilePublishesAnEmptySetOnItsOwn) {
     const std::string file = write("show.xml", presetXml({"A"}), 100);
     src_.setPresetPath(file);
     startAndSettle();
@@ -189,8 +179,7 @@ TEST_F(SliceSourceTest, DeletingTheRequestedFilePublishesAnEmptySetOnItsOwn)
     EXPECT_EQ(src_.current()->generation, 4u);
 }
 
-TEST_F(SliceSourceTest, HostileFilesKeepTheLastGoodSet)
-{
+TEST_F(SliceSourceTest, HostileFilesKeepTheLastGoodSet) {
     const std::string file = write("show.xml", presetXml({"A"}), 1000);
     src_.setPresetPath(file);
     startAndSettle();
@@ -204,9 +193,9 @@ TEST_F(SliceSourceTest, HostileFilesKeepTheLastGoodSet)
         c = static_cast<char>(x >> 23);
     }
     std::string deep = "<ScreenSetup>";
-    for (int i = 0; i < 100; ++i)
-        deep += "<a>";
-    const std::string tooBig = presetXml({"big"}) + std::string(48u * 1024 * 1024 + 1 - presetXml({"big"}).size(), ' ');
+    for (int i = 0; i < 100; ++i) deep += "<a>";
+    const std::string tooBig =
+        presetXml({"big"}) + std::string(48u * 1024 * 1024 + 1 - presetXml({"big"}).size(), ' ');
     const struct {
         const char* what;
         std::string content;
@@ -232,8 +221,7 @@ TEST_F(SliceSourceTest, HostileFilesKeepTheLastGoodSet)
     EXPECT_EQ(names(), Names{"big"});
 }
 
-TEST_F(SliceSourceTest, AutomaticSearchPrefersHostFoldersInOrder)
-{
+TEST_F(SliceSourceTest, AutomaticSearchPrefersHostFoldersInOrder) {
     startAndSettle();
     EXPECT_EQ(src_.current()->generation, 0u) << "nothing found: the empty set stays";
 
@@ -267,8 +255,7 @@ TEST_F(SliceSourceTest, AutomaticSearchPrefersHostFoldersInOrder)
     EXPECT_TRUE(src_.current()->sourcePath.empty());
 }
 
-TEST_F(SliceSourceTest, NewestOfIndexAndPresetsWins)
-{
+TEST_F(SliceSourceTest, NewestOfIndexAndPresetsWins) {
     write("Resolume Arena/Preferences/AdvancedOutput.xml", presetXml({"index"}), 100);
     write("Resolume Arena/Presets/Advanced Output/p1.xml", presetXml({"p1"}), 50);
     write("Resolume Arena/Presets/Advanced Output/notes.txt", presetXml({"txt"}), 0);
@@ -293,8 +280,7 @@ TEST_F(SliceSourceTest, NewestOfIndexAndPresetsWins)
     EXPECT_EQ(names(), Names{"index2"});
 }
 
-TEST_F(SliceSourceTest, PresetNamedByTheIndexFileIsUsedWithoutComparison)
-{
+TEST_F(SliceSourceTest, PresetNamedByTheIndexFileIsUsedWithoutComparison) {
     write("Resolume Arena/Preferences/AdvancedOutput.xml", indexXml("Show"), 100);
     write("Resolume Arena/Presets/Advanced Output/Show.xml", presetXml({"show"}), 80);
     write("Resolume Arena/Presets/Advanced Output/Other.xml", presetXml({"other"}), 5);
@@ -323,15 +309,20 @@ TEST_F(SliceSourceTest, PresetNamedByTheIndexFileIsUsedWithoutComparison)
     EXPECT_EQ(src_.current()->sourcePath, path("Resolume Arena/Preferences/AdvancedOutput.xml"));
 }
 
-TEST_F(SliceSourceTest, NonAsciiPresetNamesAndPaths)
-{
+TEST_F(SliceSourceTest, NonAsciiPresetNamesAndPaths) {
     // "Decke Fläche" as the host writes it: UTF-8 in the file, UTF-16 on Windows' side.
-    write("Resolume Arena/Preferences/AdvancedOutput.xml", indexXml("Decke Fl\xc3\xa4" "che"), 100);
-    write("Resolume Arena/Presets/Advanced Output/Decke Fl\xc3\xa4" "che.xml", presetXml({"\xc3\xa4"}), 90);
+    write("Resolume Arena/Preferences/AdvancedOutput.xml",
+          indexXml("Decke Fl\xc3\xa4"
+                   "che"),
+          100);
+    write("Resolume Arena/Presets/Advanced Output/Decke Fl\xc3\xa4"
+          "che.xml",
+          presetXml({"\xc3\xa4"}), 90);
     write("Resolume Arena/Presets/Advanced Output/newer.xml", presetXml({"newer"}), 10);
     startAndSettle();
     EXPECT_EQ(names(), Names{"\xc3\xa4"});
-    EXPECT_EQ(src_.current()->sourcePath, path("Resolume Arena/Presets/Advanced Output/Decke Fl\xc3\xa4" "che.xml"));
+    EXPECT_EQ(src_.current()->sourcePath, path("Resolume Arena/Presets/Advanced Output/Decke Fl\xc3\xa4"
+                                               "che.xml"));
 
     const std::string requested = write("\xc3\xa9t\xc3\xa9/\xe2\x98\xba.xml", presetXml({"smile"}), 5);
     src_.setPresetPath(requested);
@@ -339,8 +330,7 @@ TEST_F(SliceSourceTest, NonAsciiPresetNamesAndPaths)
     EXPECT_EQ(names(), Names{"smile"});
 }
 
-TEST_F(SliceSourceTest, UnreadableIndexStillTakesPartInTheNewestComparison)
-{
+TEST_F(SliceSourceTest, UnreadableIndexStillTakesPartInTheNewestComparison) {
     write("Resolume Arena/Preferences/AdvancedOutput.xml", presetXml({"good"}), 100);
     startAndSettle();
     EXPECT_EQ(names(), Names{"good"});
@@ -352,8 +342,7 @@ TEST_F(SliceSourceTest, UnreadableIndexStillTakesPartInTheNewestComparison)
     EXPECT_EQ(names(), Names{"new"});
 }
 
-TEST_F(SliceSourceTest, StopsWithinItsBoundAndRestarts)
-{
+TEST_F(SliceSourceTest, StopsWithinItsBoundAndRestarts) {
     const std::string file = write("show.xml", presetXml({"A"}), 100);
     src_.setPresetPath(file);
     startAndSettle();
@@ -379,8 +368,7 @@ TEST_F(SliceSourceTest, StopsWithinItsBoundAndRestarts)
 // A pass that hangs in the disk (a dead network share, say): stop still
 // returns after its 3 seconds and leaves the worker detached but safe; once
 // the disk answers, that worker finishes its pass and leaves.
-TEST_F(SliceSourceTest, StopGivesUpOnAStuckWorkerAfterThreeSeconds)
-{
+TEST_F(SliceSourceTest, StopGivesUpOnAStuckWorkerAfterThreeSeconds) {
     const std::string file = write("show.xml", presetXml({"late"}), 100);
     struct Gate {
         std::mutex mutex;
@@ -416,8 +404,7 @@ TEST_F(SliceSourceTest, StopGivesUpOnAStuckWorkerAfterThreeSeconds)
         gate->open = true;
         gate->changed.notify_all();
     }
-    for (int i = 0; i < 600 && src_.isRunning(); ++i)
-        std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 600 && src_.isRunning(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(src_.isRunning()) << "the worker leaves once its pass ends";
     EXPECT_EQ(names(), Names{"late"}) << "its pass still publishes";
 }
@@ -425,8 +412,7 @@ TEST_F(SliceSourceTest, StopGivesUpOnAStuckWorkerAfterThreeSeconds)
 #ifndef _WIN32
 // A FIFO with no writer as "Preset File" would hold the pass in open(), and
 // with it every later pass, across stop and start, until someone writes to it.
-TEST_F(SliceSourceTest, AFifoNeverHoldsUpTheWorker)
-{
+TEST_F(SliceSourceTest, AFifoNeverHoldsUpTheWorker) {
     const std::string good = write("show.xml", presetXml({"A"}), 100);
     const std::string fifo = path("stuck.xml");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -449,8 +435,7 @@ TEST_F(SliceSourceTest, AFifoNeverHoldsUpTheWorker)
 }
 #endif
 
-TEST_F(SliceSourceTest, ManyReadersWhileTheWorkerPublishes)
-{
+TEST_F(SliceSourceTest, ManyReadersWhileTheWorkerPublishes) {
     const std::string file = write("show.xml", presetXml({"A"}), 100);
     src_.setPresetPath(file);
     src_.start();
@@ -474,13 +459,11 @@ TEST_F(SliceSourceTest, ManyReadersWhileTheWorkerPublishes)
         rescan();
     }
     done = true;
-    for (auto& r : readers)
-        r.join();
+    for (auto& r : readers) r.join();
     EXPECT_EQ(names(), Names{"v19"});
 }
 
-TEST(SliceSourceInstance, OneServicePerProcess)
-{
+TEST(SliceSourceInstance, OneServicePerProcess) {
     fx::SliceSource& a = fx::SliceSource::instance();
     EXPECT_EQ(&a, &fx::SliceSource::instance());
     ASSERT_TRUE(a.current());

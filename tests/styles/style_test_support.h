@@ -139,7 +139,8 @@ inline int drawnOutside(const fx::host::Image& img, const std::vector<Points>& s
             if (!drawn(img.at(x, y))) continue;
             float out = std::numeric_limits<float>::max();
             for (const Points& s : slices) out = std::min(out, mitreOutside(s, x, y));
-            if (out > limit && ++n <= 3) ADD_FAILURE() << "drawn " << out << " px outside at " << x << "," << y;
+            if (out > limit && ++n <= 3)
+                ADD_FAILURE() << "drawn " << out << " px outside at " << x << "," << y;
         }
     return n;
 }
@@ -151,7 +152,8 @@ inline int solidTiles(const fx::host::Image& img, const Points& slice, int size,
     for (int y0 = 0; y0 + size <= img.height; y0 += size)
         for (int x0 = 0; x0 + size <= img.width; x0 += size) {
             if (depthOf(slice, x0, y0) < depth || depthOf(slice, x0 + size - 1, y0) < depth ||
-                depthOf(slice, x0, y0 + size - 1) < depth || depthOf(slice, x0 + size - 1, y0 + size - 1) < depth)
+                depthOf(slice, x0, y0 + size - 1) < depth ||
+                depthOf(slice, x0 + size - 1, y0 + size - 1) < depth)
                 continue;
             int covered = 0;
             for (int y = y0; y < y0 + size; ++y)
@@ -163,7 +165,8 @@ inline int solidTiles(const fx::host::Image& img, const Points& slice, int size,
 
 // Writes the layout to `file` and has the slice source publish it, so the
 // next frame already draws it.
-inline std::string publishLayout(const fs::path& file, const std::vector<Points>& slices, int compW, int compH) {
+inline std::string publishLayout(const fs::path& file, const std::vector<Points>& slices, int compW,
+                                 int compH) {
     std::ofstream(file) << layoutXml(slices, compW, compH);
     fx::SliceSource& source = fx::SliceSource::instance();
     const uint64_t begun = source.scansBegun();

@@ -283,9 +283,8 @@ TEST_F(Styles, CornerMarkersOnlyAtConvexCorners) {
                         black.push_back({x + 0.5f, y + 0.5f});
                 }
             auto near = [&](Vec2 v, float r) {
-                return std::count_if(black.begin(), black.end(), [&](auto b) {
-                    return std::hypot(b.first - v.x, b.second - v.y) < r;
-                });
+                return std::count_if(black.begin(), black.end(),
+                                     [&](auto b) { return std::hypot(b.first - v.x, b.second - v.y) < r; });
             };
             size_t atConvex = 0;
             for (auto v : c.convex) {
@@ -364,7 +363,8 @@ TEST_F(Styles, EveryStyleStaysWithinItsOuterReach) {
     std::vector<float> outside(400 * 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 400; ++x)
-            outside[static_cast<size_t>(y * 400 + x)] = std::min(mitreOutside(kRect, x, y), mitreOutside(kStar, x, y));
+            outside[static_cast<size_t>(y * 400 + x)] =
+                std::min(mitreOutside(kRect, x, y), mitreOutside(kStar, x, y));
     for (int style = 0; style < fx::kStyleCount; ++style) {
         SCOPED_TRACE(style);
         set("Style", static_cast<float>(style));

@@ -24,12 +24,13 @@ constexpr int kMarbleSwirl = styleNumber("Marble Swirl"), kNeonSwirl = styleNumb
               kEqBars = styleNumber("EQ Bars"), kRivets = styleNumber("Rivets"),
               kInkSplatter = styleNumber("Ink Splatter"), kNeonLines = styleNumber("Neon Lines"),
               kStars = styleNumber("Stars"), kNeonTriangles = styleNumber("Neon Triangles");
-static_assert(std::min({kMarbleSwirl, kNeonSwirl, kBurstRing, kNeonChevrons, kSpeedLines, kLedRainbow, kEqBars,
-                        kRivets, kInkSplatter, kNeonLines, kStars, kNeonTriangles}) >= 0,
+static_assert(std::min({kMarbleSwirl, kNeonSwirl, kBurstRing, kNeonChevrons, kSpeedLines, kLedRainbow,
+                        kEqBars, kRivets, kInkSplatter, kNeonLines, kStars, kNeonTriangles}) >= 0,
               "every name is in the style table");
 
 // The styles that fill the whole inside of the slice with a pattern.
-const int kSliceFillers[] = {kMarbleSwirl, kBurstRing, kNeonChevrons, kSpeedLines, kEqBars, kNeonLines, kNeonTriangles};
+const int kSliceFillers[] = {kMarbleSwirl, kBurstRing, kNeonChevrons, kSpeedLines,
+                             kEqBars,      kNeonLines, kNeonTriangles};
 
 class Styles15To29 : public StyleFixture {
 protected:
@@ -40,7 +41,9 @@ protected:
         set("Glow", 0);
     }
     // The same value on every element of the host's spectrum buffer.
-    void spectrum(float level) { ASSERT_TRUE(inst->setFft(index("Audio FFT"), std::vector<float>(2048, level))); }
+    void spectrum(float level) {
+        ASSERT_TRUE(inst->setFft(index("Audio FFT"), std::vector<float>(2048, level)));
+    }
 
     static int drawnIn(const fx::host::Image& img, int x0, int y0, int x1, int y1) {
         int n = 0;
@@ -66,7 +69,8 @@ TEST_F(Styles15To29, SliceFillersDrawNothingOutsideTheSlice) {
                 if (!drawn(img.at(x, y))) continue;
                 const float d = depthOf(slice, x, y);
                 if (d > 0) ++inside;
-                if (d < -1.5f && ++outside <= 3) ADD_FAILURE() << "drawn " << -d << " px outside at " << x << "," << y;
+                if (d < -1.5f && ++outside <= 3)
+                    ADD_FAILURE() << "drawn " << -d << " px outside at " << x << "," << y;
             }
         EXPECT_GT(inside, 2000) << "the pattern fills the slice";
         EXPECT_EQ(outside, 0);
@@ -156,10 +160,8 @@ TEST_F(EqBars, BarsFollowTheirBandTimesAudioReact) {
         float value, react;
     };
     const Case cases[] = {
-        {"silence: the 3 % floor", 0.0f, 1.0f},
-        {"loud: full height", 0.5f, 1.0f},
-        {"rising bands", 0.06f, 1.0f},
-        {"react doubles the band", 0.03f, 2.0f},
+        {"silence: the 3 % floor", 0.0f, 1.0f}, {"loud: full height", 0.5f, 1.0f},
+        {"rising bands", 0.06f, 1.0f},          {"react doubles the band", 0.03f, 2.0f},
         {"react halves the band", 0.12f, 0.5f},
     };
     for (const Case& c : cases) {
@@ -257,7 +259,8 @@ TEST_F(Styles15To29, PortraitSlicesRunTheLongAxisPatternsVertically) {
 TEST_F(Styles15To29, EqualSquarePanelsLookAlike) {
     std::vector<Points> panels;
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) panels.push_back(rectXYWH(100.0f + 120.0f * i, 60.0f + 120.0f * j, 100, 100));
+        for (int j = 0; j < 8; ++j)
+            panels.push_back(rectXYWH(100.0f + 120.0f * i, 60.0f + 120.0f * j, 100, 100));
     const std::string layout = useLayout(panels, 1920, 1080);
     for (int s : {kNeonChevrons, kNeonTriangles}) {
         SCOPED_TRACE(stylePresets[s].name);
@@ -337,8 +340,8 @@ TEST_F(Styles15To29, RibbonsAndDashRowsStayInsideTheSlice) {
 // of a strip, a small star) still carry thin waves: no part of the inside is
 // filled solid, as it is when the waves' phase runs away into noise.
 TEST_F(Styles15To29, NeonSwirlKeepsThinWavesOnShortSides) {
-    const std::vector<Points> slices = {rectXYWH(20, 20, 80, 50), rectXYWH(140, 20, 140, 90), rectXYWH(20, 130, 600, 90),
-                                        star(420, 70, 65, 26, 5)};
+    const std::vector<Points> slices = {rectXYWH(20, 20, 80, 50), rectXYWH(140, 20, 140, 90),
+                                        rectXYWH(20, 130, 600, 90), star(420, 70, 65, 26, 5)};
     make(slices, 640, 240);
     bare(kNeonSwirl);
     for (double at : {0.5, 1.7}) {
@@ -385,8 +388,8 @@ TEST_F(Styles15To29, NeonSwirlRunsOnAcrossTheRingStart) {
                         across = std::max(across, alpha(img, x + c.dx * t - nx, y + c.dy * t - ny));
                     ends += across < 0.2f;
                 }
-            EXPECT_EQ(ends, 0) << "a tube ends at the middle of the corner at " << c.cx << "," << c.cy << ", time "
-                               << at;
+            EXPECT_EQ(ends, 0) << "a tube ends at the middle of the corner at " << c.cx << "," << c.cy
+                               << ", time " << at;
         }
     }
     EXPECT_GT(crossings, 40) << "ribbons cross the corners";
@@ -434,7 +437,11 @@ TEST_F(Styles15To29, StarsStayInsideTheSlice) {
         {"stars, large size", {star(110, 120, 100, 42, 5), star(300, 120, 90, 30, 4)}, 16, 0, 1.5f},
         {"a long spike", {{{20, 40}, {380, 120}, {20, 200}}}, 10, 0, 1},
         {"rectangles, large size", {rectXYWH(20, 20, 170, 200), rectXYWH(220, 40, 160, 120)}, 22, 0, 1.4f},
-        {"thin bars", {rectXYWH(20, 20, 360, 24), rectXYWH(40, 70, 16, 160), rectXYWH(120, 90, 240, 30)}, 10, 6, 1},
+        {"thin bars",
+         {rectXYWH(20, 20, 360, 24), rectXYWH(40, 70, 16, 160), rectXYWH(120, 90, 240, 30)},
+         10,
+         6,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -139,7 +139,8 @@ TEST_F(StyleClock, EveryStyleRepeatsExactlyOncePerWrapOfEffectTime) {
                 differ += most > 8;
             }
         EXPECT_GT(drawnPixels, 1000);
-        EXPECT_LT(drawnPixels, before.width * before.height * 19 / 20) << "the frame layer alone, not the input";
+        EXPECT_LT(drawnPixels, before.width * before.height * 19 / 20)
+            << "the frame layer alone, not the input";
         EXPECT_LE(differ, drawnPixels / 500) << differ << " of " << drawnPixels << " pixels differ";
     }
 }

@@ -12,7 +12,8 @@ using fx::host::Image;
 
 // A rectangle and an L (one concave corner) on a small stage.
 std::vector<Points> stage() {
-    return {rectXYWH(30, 30, 220, 150), {{290, 30}, {470, 30}, {470, 210}, {400, 210}, {400, 100}, {290, 100}}};
+    return {rectXYWH(30, 30, 220, 150),
+            {{290, 30}, {470, 30}, {470, 210}, {400, 210}, {400, 100}, {290, 100}}};
 }
 
 // Share of the pixels lit in either image whose colour or alpha changes by more than a quarter of full

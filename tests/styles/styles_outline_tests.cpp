@@ -69,12 +69,15 @@ TEST_F(Outlines, CurvesCarryTheirPatternAndHaveNoCorners) {
         std::vector<double> alpha;
         for (int i = 0; i < 720; ++i) {
             const float a = 2.0f * kPi * static_cast<float>(i) / 720.0f, r = apothem - 20.0f;
-            alpha.push_back(img.at(static_cast<int>(160 + r * std::cos(a)), static_cast<int>(160 + r * std::sin(a)))[3]);
+            alpha.push_back(
+                img.at(static_cast<int>(160 + r * std::cos(a)), static_cast<int>(160 + r * std::sin(a)))[3]);
         }
-        const double mean = std::accumulate(alpha.begin(), alpha.end(), 0.0) / static_cast<double>(alpha.size());
+        const double mean =
+            std::accumulate(alpha.begin(), alpha.end(), 0.0) / static_cast<double>(alpha.size());
         double var = 0;
         for (double v : alpha) var += (v - mean) * (v - mean);
-        EXPECT_GT(std::sqrt(var / static_cast<double>(alpha.size())), 20.0) << "fog and bolts along the circle";
+        EXPECT_GT(std::sqrt(var / static_cast<double>(alpha.size())), 20.0)
+            << "fog and bolts along the circle";
     }
     {
         const Image img = frameOnly(circle, 320, 320, 19, 1.0);
@@ -98,9 +101,9 @@ TEST_F(Outlines, NoSeamWhereOppositeSidesMeet) {
         bool strip;
     };
     const Case cases[] = {
-        {"Fire, strip", 1, true},          {"Purple Flame, strip", 9, true}, {"Fire & Ice, strip", 22, true},
-        {"Toxic Slime, strip", 7, true},   {"Electric Blue, strip", 0, true}, {"Fire, star", 1, false},
-        {"Fire & Ice, star", 22, false},   {"Toxic Slime, star", 7, false},
+        {"Fire, strip", 1, true},        {"Purple Flame, strip", 9, true},  {"Fire & Ice, strip", 22, true},
+        {"Toxic Slime, strip", 7, true}, {"Electric Blue, strip", 0, true}, {"Fire, star", 1, false},
+        {"Fire & Ice, star", 22, false}, {"Toxic Slime, star", 7, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

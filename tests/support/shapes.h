@@ -12,14 +12,12 @@
 namespace fx::test {
 
 // Corners (x0, y0) and (x1, y1), starting at (x0, y0) and running along x first.
-template <class Point = Vec2>
-std::vector<Point> rectCorners(float x0, float y0, float x1, float y1) {
+template <class Point = Vec2> std::vector<Point> rectCorners(float x0, float y0, float x1, float y1) {
     return {Point{x0, y0}, Point{x1, y0}, Point{x1, y1}, Point{x0, y1}};
 }
 
 // Corner (x, y), width w and height h; the same ring as rectCorners(x, y, x + w, y + h).
-template <class Point = Vec2>
-std::vector<Point> rectXYWH(float x, float y, float w, float h) {
+template <class Point = Vec2> std::vector<Point> rectXYWH(float x, float y, float w, float h) {
     return rectCorners<Point>(x, y, x + w, y + h);
 }
 

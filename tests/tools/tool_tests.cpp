@@ -265,7 +265,11 @@ TEST_F(TrellanTool, ValuesOutOfRangeNameTheRange) {
          0,
          {},
          "\"units\":"},
-        {"unknown style", "geometry --size 64x36 --style Nope", 2, {"no style 'Nope'", fx::stylePresets[0].name}, ""},
+        {"unknown style",
+         "geometry --size 64x36 --style Nope",
+         2,
+         {"no style 'Nope'", fx::stylePresets[0].name},
+         ""},
     };
     for (const Case& c : cases) check(c, tool(c.args));
     // Said once, however many frames follow.
@@ -288,7 +292,8 @@ TEST_F(TrellanTool, StylesListsTheStyleTable) {
     const Outcome r = tool("styles");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string expected;
-    for (int i = 0; i < fx::kStyleCount; ++i) expected += std::to_string(i) + "\t" + fx::stylePresets[i].name + "\n";
+    for (int i = 0; i < fx::kStyleCount; ++i)
+        expected += std::to_string(i) + "\t" + fx::stylePresets[i].name + "\n";
     EXPECT_EQ(r.out, expected);
 }
 

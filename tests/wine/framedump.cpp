@@ -54,12 +54,29 @@ const std::vector<FrameCase>& frameCases() {
     static const std::vector<FrameCase> cases = {
         {"base-only", 480, 270, Layout::Stage, {{"Reveal", 0.0f}}},
         {"electric-stage", 480, 270, Layout::Stage, {{"Style", 0.0f}}},
-        {"fire-grid", 480, 270, Layout::Stage,
-         {{"Slices", 1.0f}, {"Grid Columns", 3.0f}, {"Grid Rows", 2.0f}, {"Grid Gap", 20.0f}, {"Style", 1.0f}}},
-        {"honeycomb-full-frame", 480, 270, Layout::Stage, {{"Slices", 2.0f}, {"Style", 13.0f}, {"Corner Radius", 40.0f}}},
-        {"neon-joined", 480, 270, Layout::Joined,
+        {"fire-grid",
+         480,
+         270,
+         Layout::Stage,
+         {{"Slices", 1.0f},
+          {"Grid Columns", 3.0f},
+          {"Grid Rows", 2.0f},
+          {"Grid Gap", 20.0f},
+          {"Style", 1.0f}}},
+        {"honeycomb-full-frame",
+         480,
+         270,
+         Layout::Stage,
+         {{"Slices", 2.0f}, {"Style", 13.0f}, {"Corner Radius", 40.0f}}},
+        {"neon-joined",
+         480,
+         270,
+         Layout::Joined,
          {{"Join Borders", 1.0f}, {"Corner Radius", 30.0f}, {"Style", 2.0f}}},
-        {"glass-rainbow-half-reveal", 480, 270, Layout::Stage,
+        {"glass-rainbow-half-reveal",
+         480,
+         270,
+         Layout::Stage,
          {{"Style", 14.0f}, {"Colors", 3.0f}, {"Reveal", 0.6f}, {"Reveal Mode", 1.0f}, {"Source Mix", 0.5f}}},
         // A wide glow makes the bands of this costly style cover the view
         // several times over: the layer-scale rule draws it at 0.8 and scales up.
@@ -106,8 +123,8 @@ bool applySettings(const fx::host::PluginHost& host, fx::host::PluginInstance& i
 }
 
 // The first frame of a fresh instance with the case's settings.
-bool firstFrame(fx::host::PluginHost& host, const FrameCase& c, const std::string& layout, fx::host::Image& out,
-                std::string& error) {
+bool firstFrame(fx::host::PluginHost& host, const FrameCase& c, const std::string& layout,
+                fx::host::Image& out, std::string& error) {
     auto inst = host.instantiate(c.width, c.height, {}, &error);
     if (!inst || !applySettings(host, *inst, c, layout)) return false;
     if (!inst->processFrame().succeeded()) {
@@ -219,11 +236,12 @@ int compare(const fs::path& referenceDir, const fs::path& otherDir, int toleranc
         const bool styled = c.name != std::string("base-only") &&
                             fx::host::loadPng((referenceDir / "base-only.png").u8string(), base) &&
                             base.width == a.width && base.height == a.height && base.rgba != a.rgba;
-        std::printf("%-28s max channel difference %3d, channels over %d: %zu%s\n", c.name, maxDiff, tolerance, over,
-                    styled ? ", differs from base-only" : "");
+        std::printf("%-28s max channel difference %3d, channels over %d: %zu%s\n", c.name, maxDiff, tolerance,
+                    over, styled ? ", differs from base-only" : "");
         if (maxDiff > tolerance) ++failures;
     }
-    std::printf("compared %d frames, largest channel difference %d (allowed %d)\n", compared, largest, tolerance);
+    std::printf("compared %d frames, largest channel difference %d (allowed %d)\n", compared, largest,
+                tolerance);
     return failures == 0 ? 0 : 1;
 }
 

@@ -23,7 +23,9 @@ public:
         context = fx::host::GlContext::create(options, &error);
         ASSERT_TRUE(context) << "no WGL context (is an X display there for Wine?): " << error;
     }
-    void TearDown() override { context.reset(); }
+    void TearDown() override {
+        context.reset();
+    }
 
 private:
     std::unique_ptr<fx::host::GlContext> context;

@@ -37,12 +37,14 @@ std::string readAll(const fs::path& p) {
 
 // A small preset whose slice names are not ASCII either.
 std::string namedPreset(const std::string& sliceName) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<XmlState name=\"p\"><ScreenSetup name=\"ScreenSetup\">"
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<XmlState name=\"p\"><ScreenSetup "
+           "name=\"ScreenSetup\">"
            "<CurrentCompositionTextureSize width=\"1280\" height=\"720\"/><screens><Screen><layers>"
            "<Slice><Params name=\"Common\"><Param name=\"Name\" value=\"" +
            sliceName +
            "\"/></Params><InputRect><v x=\"10\" y=\"10\"/><v x=\"300\" y=\"10\"/><v x=\"300\" y=\"200\"/>"
-           "<v x=\"10\" y=\"200\"/></InputRect></Slice></layers></Screen></screens></ScreenSetup></XmlState>\n";
+           "<v x=\"10\" "
+           "y=\"200\"/></InputRect></Slice></layers></Screen></screens></ScreenSetup></XmlState>\n";
 }
 
 class WineFilesTest : public ::testing::Test {
@@ -50,8 +52,8 @@ protected:
     void SetUp() override {
         std::random_device rd;
         // A user folder with an umlaut and a CJK name, like "C:\Users\Jürgen".
-        root_ = fs::temp_directory_path() / fs::u8path("trellan-J\xC3\xBCrgen-\xE5\xA4\xA9\xE4\xBA\x95-" +
-                                                      std::to_string(rd())) /
+        root_ = fs::temp_directory_path() /
+                fs::u8path("trellan-J\xC3\xBCrgen-\xE5\xA4\xA9\xE4\xBA\x95-" + std::to_string(rd())) /
                 fs::u8path("Dokumente");
         fs::create_directories(root_);
         baseTime_ = fs::file_time_type::clock::now();
@@ -93,9 +95,12 @@ TEST_F(WineFilesTest, TheAutomaticSearchFollowsTheIndexToANonAsciiPreset) {
     if (real.empty()) GTEST_SKIP() << "host test data not found: " << kRealPreset;
     write("Resolume Arena/Preferences/AdvancedOutput.xml",
           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ScreenSetup name=\"ScreenSetup\" "
-          "presetFile=\"Decke Fl\xC3\xA4" "che\">\n</ScreenSetup>\n",
+          "presetFile=\"Decke Fl\xC3\xA4"
+          "che\">\n</ScreenSetup>\n",
           100);
-    const fs::path preset = write("Resolume Arena/Presets/Advanced Output/Decke Fl\xC3\xA4" "che.xml", real, 200);
+    const fs::path preset = write("Resolume Arena/Presets/Advanced Output/Decke Fl\xC3\xA4"
+                                  "che.xml",
+                                  real, 200);
     // Newer, but never consulted: the index names its preset.
     write("Resolume Arena/Presets/Advanced Output/B\xC3\xBChne.xml", namedPreset("B\xC3\xBChne"), 10);
 
@@ -112,15 +117,20 @@ TEST_F(WineFilesTest, TheAutomaticSearchFollowsTheIndexToANonAsciiPreset) {
 // non-ASCII names as UTF-8 and their slice names survive the trip.
 TEST_F(WineFilesTest, TheNewestNonAsciiPresetIsListedStampedAndRead) {
     write("Resolume Arena 7/preferences/AdvancedOutput.xml", namedPreset("Index"), 300);
-    write("Resolume Arena 7/Presets/Advanced Output/Decke Fl\xC3\xA4" "che.xml", namedPreset("Decke"), 200);
+    write("Resolume Arena 7/Presets/Advanced Output/Decke Fl\xC3\xA4"
+          "che.xml",
+          namedPreset("Decke"), 200);
     const fs::path newest =
         write("Resolume Arena 7/Presets/Advanced Output/\xE5\xA4\xA9\xE4\xBA\x95 B\xC3\xBChne.XML",
-              namedPreset("Fl\xC3\xA4" "che \xE2\x80\x93 links"), 50);
+              namedPreset("Fl\xC3\xA4"
+                          "che \xE2\x80\x93 links"),
+              50);
 
     const std::string folder = (root_ / fs::u8path("Resolume Arena 7/Presets/Advanced Output")).u8string();
     auto names = fx::files::listFiles(folder, ".xml");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Decke Fl\xC3\xA4" "che.xml",
+    EXPECT_EQ(names, (std::vector<std::string>{"Decke Fl\xC3\xA4"
+                                               "che.xml",
                                                "\xE5\xA4\xA9\xE4\xBA\x95 B\xC3\xBChne.XML"}));
     EXPECT_GT(fx::files::fileStamp(newest.u8string()), 1);
 
@@ -128,12 +138,15 @@ TEST_F(WineFilesTest, TheNewestNonAsciiPresetIsListedStampedAndRead) {
     ASSERT_TRUE(set);
     EXPECT_EQ(set->sourcePath, newest.u8string());
     ASSERT_EQ(set->slices.size(), 1u);
-    EXPECT_EQ(set->slices[0].name, "Fl\xC3\xA4" "che \xE2\x80\x93 links");
+    EXPECT_EQ(set->slices[0].name, "Fl\xC3\xA4"
+                                   "che \xE2\x80\x93 links");
 }
 
 // "Preset File" with a non-ASCII path, as the host's file dialog hands it over.
 TEST_F(WineFilesTest, AnExplicitPresetPathWithUmlautsIsRead) {
-    const fs::path preset = write("Meine Pr\xC3\xA4sets/Decke Fl\xC3\xA4" "che.xml", namedPreset("Decke"), 5);
+    const fs::path preset = write("Meine Pr\xC3\xA4sets/Decke Fl\xC3\xA4"
+                                  "che.xml",
+                                  namedPreset("Decke"), 5);
     std::string content;
     ASSERT_TRUE(fx::files::readFileLimited(preset.u8string(), fx::files::kPresetReadLimit, content));
     EXPECT_EQ(content, namedPreset("Decke"));
@@ -154,8 +167,8 @@ TEST_F(WineFilesTest, PipesDevicesFoldersAndHugeFilesAreRefusedUnopened) {
     const std::wstring pipeName = L"\\\\.\\pipe\\trellan-test-" + std::to_wstring(GetCurrentProcessId());
     // One instance, no client, nothing ever written: a plug-in that opened it
     // would take the only instance and then wait in its read.
-    HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
-                                     0, nullptr);
+    HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                     4096, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     const std::string pipeUtf8(pipeName.begin(), pipeName.end());
     std::string forward = pipeUtf8;

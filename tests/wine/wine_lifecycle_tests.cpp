@@ -113,19 +113,19 @@ TEST(WineGlProc, EveryRequiredFunctionResolvesFromOneOfTheTwoSources) {
     };
     int fromExports = 0;
     int fromWgl = 0;
-#define TRELLAN_CHECK_PROC(type, field, name)                                                                     \
-    {                                                                                                            \
-        const fx::GlProcAddress got = fx::glProc(name);                                                          \
-        EXPECT_NE(got, nullptr) << name;                                                                         \
-        const fx::GlProcAddress wgl =                                                                            \
-            reinterpret_cast<fx::GlProcAddress>(reinterpret_cast<void*>(wglGetProcAddress(name)));               \
-        if (fx::detail::usableProcAddress(wgl)) {                                                                \
-            EXPECT_EQ(got, wgl) << name;                                                                         \
-            ++fromWgl;                                                                                           \
-        } else {                                                                                                 \
-            EXPECT_EQ(got, exported(name)) << name;                                                              \
-            ++fromExports;                                                                                       \
-        }                                                                                                        \
+#define TRELLAN_CHECK_PROC(type, field, name)                                                                \
+    {                                                                                                        \
+        const fx::GlProcAddress got = fx::glProc(name);                                                      \
+        EXPECT_NE(got, nullptr) << name;                                                                     \
+        const fx::GlProcAddress wgl =                                                                        \
+            reinterpret_cast<fx::GlProcAddress>(reinterpret_cast<void*>(wglGetProcAddress(name)));           \
+        if (fx::detail::usableProcAddress(wgl)) {                                                            \
+            EXPECT_EQ(got, wgl) << name;                                                                     \
+            ++fromWgl;                                                                                       \
+        } else {                                                                                             \
+            EXPECT_EQ(got, exported(name)) << name;                                                          \
+            ++fromExports;                                                                                   \
+        }                                                                                                    \
     }
     TRELLAN_GL_REQUIRED(TRELLAN_CHECK_PROC)
 #undef TRELLAN_CHECK_PROC

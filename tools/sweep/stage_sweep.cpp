@@ -699,7 +699,8 @@ int parse(int argc, char** argv, Options& o) {
         ->type_name("DIR");
     app.add_option("--baseline", o.baseline, "the known faults (default tools/sweep/known-faults.txt)")
         ->type_name("FILE");
-    app.add_flag("--write-baseline", o.writeBaseline, "record the faults found as known instead of failing on them");
+    app.add_flag("--write-baseline", o.writeBaseline,
+                 "record the faults found as known instead of failing on them");
     app.add_option("--styles", styles, "styles by number or name, comma-separated (default all)")
         ->type_name("0,5,12")
         ->delimiter(',')
@@ -709,7 +710,8 @@ int parse(int argc, char** argv, Options& o) {
         ->delimiter(',')
         ->allow_extra_args(false);
     app.add_option("--testdata", o.testdata, "the host's layout files")->type_name("DIR");
-    app.add_flag("--no-sheets", [&o](int64_t) { o.sheets = false; }, "write no contact sheets or tiles");
+    app.add_flag(
+        "--no-sheets", [&o](int64_t) { o.sheets = false; }, "write no contact sheets or tiles");
     app.add_flag("--from-rows", o.fromRows,
                  "render nothing: tabulate the rows an earlier (or interrupted) run left in DIR");
     app.footer("Writes DIR/table.txt, the rows DIR/rows-*.tsv and contact sheets DIR/sheets/*.png. Exits 1\n"
@@ -725,7 +727,8 @@ int parse(int argc, char** argv, Options& o) {
         if (s.empty()) continue;
         const int32_t style = tool::styleByNameOrNumber(s);
         if (style < 0 || style >= fx::kStyleCount) {
-            std::fprintf(stderr, "%s: no style '%s'; the styles are:\n%s", kTool, s.c_str(), tool::styleList().c_str());
+            std::fprintf(stderr, "%s: no style '%s'; the styles are:\n%s", kTool, s.c_str(),
+                         tool::styleList().c_str());
             return 2;
         }
         o.styles.push_back(style);

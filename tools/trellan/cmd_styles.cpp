@@ -14,7 +14,8 @@ std::function<int()> addStyles(CLI::App& app) {
     c->footer("Prints one line per style, in number order: the number, a tab, the name (the label\n"
               "the \"Style\" option shows). --style takes either.");
     return [] {
-        for (int32_t i = 0; i < kStyleCount; ++i) std::printf("%d\t%s\n", static_cast<int>(i), stylePresets[i].name);
+        for (int32_t i = 0; i < kStyleCount; ++i)
+            std::printf("%d\t%s\n", static_cast<int>(i), stylePresets[i].name);
         return 0;
     };
 }

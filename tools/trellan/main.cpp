@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     app.footer("Run 'trellan <command> --help' for a command's options.");
     std::vector<std::pair<CLI::App*, std::function<int()>>> commands;
     for (auto add : {fx::tool::addSlices, fx::tool::addGeometry, fx::tool::addRender, fx::tool::addGallery,
-                      fx::tool::addStyles}) {
+                     fx::tool::addStyles}) {
         std::function<int()> run = add(app);
         commands.emplace_back(app.get_subcommand(static_cast<int>(commands.size())), std::move(run));
     }

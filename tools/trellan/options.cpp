@@ -20,7 +20,8 @@ int parseCommandLine(CLI::App& app, int argc, char** argv) {
         std::string name = app.get_name();
         for (const CLI::App* c : app.get_subcommands([](CLI::App* sub) { return sub->parsed(); }))
             name += " " + c->get_name();
-        std::fprintf(stderr, "%s: %s\nRun '%s --help' for the options.\n", name.c_str(), e.what(), name.c_str());
+        std::fprintf(stderr, "%s: %s\nRun '%s --help' for the options.\n", name.c_str(), e.what(),
+                     name.c_str());
         return 2;
     }
     return -1;

@@ -102,14 +102,16 @@ bool applyParamAssignment(ParamValues& values, const std::string& assignment, co
     if (def.type == ParamType::Color) {
         uint32_t rgb = 0;
         if (!parseHexColour(word, rgb)) {
-            std::fprintf(stderr, "%s: \"%s\" takes a colour as #RRGGBB, got '%s'\n", tool, def.name, text.c_str());
+            std::fprintf(stderr, "%s: \"%s\" takes a colour as #RRGGBB, got '%s'\n", tool, def.name,
+                         text.c_str());
             return false;
         }
         values.colors[r] = ParamStore::colorOfRgb(rgb);
         return true;
     }
     float v = 0.0f;
-    if (def.type == ParamType::Boolean && (word == "on" || word == "true" || word == "off" || word == "false")) {
+    if (def.type == ParamType::Boolean &&
+        (word == "on" || word == "true" || word == "off" || word == "false")) {
         v = (word == "on" || word == "true") ? 1.0f : 0.0f;
     } else if (!parseNumber(word, v) && !(def.type == ParamType::Option && optionIndex(row, word, v))) {
         std::fprintf(stderr, "%s: '%s' is not a value for \"%s\"\n", tool, text.c_str(), def.name);

@@ -12,10 +12,10 @@
 namespace fx::tool {
 
 struct ParamValues {
-    std::vector<float> numbers;      // per table row, in the row's own units
-    std::vector<std::string> texts;  // Text and File rows
-    std::vector<ColorHsva> colors;   // Color rows
-    std::vector<bool> given;         // set on the command line
+    std::vector<float> numbers;     // per table row, in the row's own units
+    std::vector<std::string> texts; // Text and File rows
+    std::vector<ColorHsva> colors;  // Color rows
+    std::vector<bool> given;        // set on the command line
 };
 
 ParamValues defaultParamValues();

@@ -21,7 +21,9 @@ namespace {
 
 // The plug-in reads its frame clock from here while a session runs.
 double gClock = 0.0;
-double sessionClock() { return gClock; }
+double sessionClock() {
+    return gClock;
+}
 
 } // namespace
 
@@ -126,7 +128,9 @@ bool RenderSession::setAudio(const std::vector<float>& bins) {
     return fft >= 0 && inst_->setFft(static_cast<uint32_t>(fft), bins);
 }
 
-bool RenderSession::setAudioLevel(float level) { return setAudio(std::vector<float>(2048, level)); }
+bool RenderSession::setAudioLevel(float level) {
+    return setAudio(std::vector<float>(2048, level));
+}
 
 bool RenderSession::frameAt(double t, double bpm) {
     gClock = 1000.0 + t; // any steady origin above zero
@@ -173,7 +177,9 @@ bool RenderSession::runTo(double seconds, double fps, double bpm) {
     return seconds <= clock_ || frameAt(seconds, bpm);
 }
 
-host::Image RenderSession::pixels() const { return inst_->readPixels(); }
+host::Image RenderSession::pixels() const {
+    return inst_->readPixels();
+}
 
 std::vector<float> syntheticBeat(double seconds, double bpm) {
     const double beats = std::max(seconds, 0.0) * (bpm > 0.0 ? bpm : 120.0) / 60.0;
@@ -186,7 +192,8 @@ std::vector<float> syntheticBeat(double seconds, double bpm) {
     std::vector<float> bins(2048, 0.0f);
     for (size_t k = 1; k < bins.size(); ++k) {
         const double f = static_cast<double>(k);
-        const double v = 0.02 + 0.5 * kick * std::exp(-f / 25.0) + 0.12 * snare * std::exp(-std::abs(f - 60.0) / 50.0) +
+        const double v = 0.02 + 0.5 * kick * std::exp(-f / 25.0) +
+                         0.12 * snare * std::exp(-std::abs(f - 60.0) / 50.0) +
                          0.06 * hat * (f > 150.0 ? std::exp(-(f - 150.0) / 400.0) : 0.0);
         bins[k] = static_cast<float>(std::min(v, 1.0));
     }
