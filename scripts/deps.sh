@@ -12,7 +12,7 @@ preview=(
   libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
 )
 rest=(
-  git
+  git clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev
   clang libclang-rt-14-dev
   glslang-tools

@@ -17,8 +17,9 @@ step() {
 
 bash scripts/deps.sh
 
-step "Source rules: layering"
+step "Source rules: layering and formatting"
 bash scripts/check-layers.sh
+bash scripts/check-format.sh
 
 step "Shader programs under a strict validator"
 bash scripts/ci-shaders.sh
