@@ -159,9 +159,6 @@ TEST(LayerScale, LayerSidesRoundTheExactScale) {
     }
 }
 
-// The heart of the band design: every pixel inside the drawn bands has exactly
-// one owner, whatever the outline: joined holes, arcs, crowded contours that
-// make cell grids, and frames drawn at reduced resolution.
 // The unload child's band-build steps (tests/ffgl/unload_child.cpp) must
 // leave a band stage running on the worker when it lets go of the module.
 TEST_F(Pipeline, TheUnloadChildsStepsLeaveABandBuildRunning) {
@@ -207,6 +204,9 @@ TEST_F(Pipeline, AHostThreadSetsParametersDuringFrames) {
     EXPECT_TRUE(inst->processFrame().succeeded());
 }
 
+// The heart of the band design: every pixel inside the drawn bands has exactly
+// one owner, whatever the outline: joined holes, arcs, crowded contours that
+// make cell grids, and frames drawn at reduced resolution.
 TEST_F(Pipeline, ExactlyOneOwnerPerPixel) {
     struct Case {
         const char* what;
