@@ -328,11 +328,16 @@ TEST_F(EmbedRules, CutsLongFilesAtLineEndsWithoutLosingAByte) {
     const std::size_t from = out.find("kText0[] = {"), to = out.find("};", from);
     ASSERT_NE(from, std::string::npos);
     const std::string array = out.substr(from, to - from);
-    const std::regex chunk(R"re(R"fxsrc\(([^]*?)\)fxsrc")re");
+    // Plain search: libstdc++'s regex recurses once per character and overflows
+    // the stack on chunks this long under AddressSanitizer.
+    const std::string open = "R\"fxsrc(", close = ")fxsrc\"";
     std::string whole;
     int chunks = 0;
-    for (std::sregex_iterator it(array.begin(), array.end(), chunk), end; it != end; ++it) {
-        const std::string piece = (*it)[1];
+    for (std::size_t at = array.find(open); at != std::string::npos; at = array.find(open, at)) {
+        const std::size_t begin = at + open.size(), end = array.find(close, begin);
+        ASSERT_NE(end, std::string::npos);
+        const std::string piece = array.substr(begin, end - begin);
+        at = end + close.size();
         EXPECT_LT(piece.size(), 16000u);
         EXPECT_EQ(piece.back(), '\n') << "cut at a line end";
         whole += piece;
