@@ -26,7 +26,7 @@ for suite in "${suites[@]}"; do
 done
 cmake --build "$build" --target "${targets[@]}" -j "$jobs"
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/sanitizers/tsan-mesa.supp ${TSAN_OPTIONS:-}"
 export MESA_SHADER_CACHE_DIR="$build/mesa-shader-cache"
 for suite in "${suites[@]}"; do
   read -r target binary filter <<<"$suite"
