@@ -50,30 +50,13 @@ void hsvToRgb(float h, float s, float v, float rgb[3]) {
     const float p = v * (1.0f - s);
     const float q = v * (1.0f - s * f);
     const float t = v * (1.0f - s * (1.0f - f));
-    float r = v, g = t, b = p;
-    switch (static_cast<int>(i)) {
-    case 0:
-        r = v, g = t, b = p;
-        break;
-    case 1:
-        r = q, g = v, b = p;
-        break;
-    case 2:
-        r = p, g = v, b = t;
-        break;
-    case 3:
-        r = p, g = q, b = v;
-        break;
-    case 4:
-        r = t, g = p, b = v;
-        break;
-    default:
-        r = v, g = p, b = q;
-        break;
-    }
-    rgb[0] = r;
-    rgb[1] = g;
-    rgb[2] = b;
+    // The six sectors of the hue circle; any other sector number draws as the sixth.
+    const float sectors[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    const int k = static_cast<int>(i);
+    const float* rgbOfSector = sectors[k >= 0 && k <= 4 ? k : 5];
+    rgb[0] = rgbOfSector[0];
+    rgb[1] = rgbOfSector[1];
+    rgb[2] = rgbOfSector[2];
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace fx {
 
@@ -63,25 +64,13 @@ int digitValue(char c, int base) {
 // Appends the decoding of one entity name (the bytes between "&" and ";").
 void appendEntity(std::string& out, std::string_view name) {
     if (name.size() >= 2) {
-        if (name == "amp") {
-            out += '&';
-            return;
-        }
-        if (name == "lt") {
-            out += '<';
-            return;
-        }
-        if (name == "gt") {
-            out += '>';
-            return;
-        }
-        if (name == "quot") {
-            out += '"';
-            return;
-        }
-        if (name == "apos") {
-            out += '\'';
-            return;
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        for (const auto& [entity, byte] : kNamed) {
+            if (name == entity) {
+                out += byte;
+                return;
+            }
         }
         if (name[0] == '#') {
             size_t i = 1;

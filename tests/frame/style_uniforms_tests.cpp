@@ -135,6 +135,23 @@ TEST(StyleClocks, SpectrumHoldDecays) {
     EXPECT_EQ(s.hold[3], 0.5f) << "a new peak takes over";
 }
 
+// Mid-sector hues of full colours, round the circle and one turn past it.
+TEST(StyleUniforms, HsvSectors) {
+    const struct {
+        float hue, r, g, b;
+    } cases[] = {{1.0f / 12, 1.0f, 0.5f, 0.0f},  {3.0f / 12, 0.5f, 1.0f, 0.0f},
+                 {5.0f / 12, 0.0f, 1.0f, 0.5f},  {7.0f / 12, 0.0f, 0.5f, 1.0f},
+                 {9.0f / 12, 0.5f, 0.0f, 1.0f},  {11.0f / 12, 1.0f, 0.0f, 0.5f},
+                 {13.0f / 12, 1.0f, 0.5f, 0.0f}, {-1.0f / 12, 1.0f, 0.0f, 0.5f}};
+    for (const auto& c : cases) {
+        float rgb[3];
+        fx::hsvToRgb(c.hue, 1.0f, 1.0f, rgb);
+        EXPECT_NEAR(rgb[0], c.r, 1e-5f) << c.hue;
+        EXPECT_NEAR(rgb[1], c.g, 1e-5f) << c.hue;
+        EXPECT_NEAR(rgb[2], c.b, 1e-5f) << c.hue;
+    }
+}
+
 TEST(StyleUniforms, ColourModes) {
     const fx::StylePreset& electric = fx::stylePresets[fx::styleNumber("Electric Blue")];
     const fx::StylePreset& rainbow = fx::stylePresets[fx::styleNumber("Rainbow Glow")];
