@@ -34,6 +34,11 @@ void SliceGeom::packEdgeTable() {
             const float run[6] = {p.runStart, p.runLength,        p.runTrim,
                                   p.runTrims, runCountStarts_[j], runCounts_[j]};
             std::copy(run, run + 6, t + 5 * 4 + 2);
+            // Texel 4's xy, the centre of an arc, are free on straight pieces.
+            if (!p.isArc) {
+                t[4 * 4 + 0] = float(p.runCornerStart);
+                t[4 * 4 + 1] = float(p.runCornerEnd);
+            }
         }
         // Texel 7: per group of eight slots, the smallest gap of the group
         // and every later one. A fragment whose own distance is r can lose

@@ -61,6 +61,13 @@ struct Primitive {
     float runLength = 0.0f;
     float runTrim = 0.0f;
     float runTrims = 0.0f;
+    // The sharp corners at the run's two ends, as every piece of it sees them:
+    // (primitive across the corner + 1), negative at a concave corner; 0 where
+    // that end is a rounded corner or the run closes on itself. Pieces inside a
+    // long run on a short side (a curve given as points) own pixels near those
+    // corners, so they need the side beyond them as the piece at the corner does.
+    int32_t runCornerStart = 0;
+    int32_t runCornerEnd = 0;
 };
 
 } // namespace fx

@@ -234,6 +234,14 @@ void SliceGeom::layOutRuns(Primitive* ring, size_t n) {
         while (end < n && (ring[end - 1].flags & kShallowEnd) != 0) ++end;
         double length = 0.0, trim = 0.0;
         for (size_t k = first; k < end; ++k) length += double(ring[k].length), trim += trims(ring[k]);
+        const Primitive& head = ring[first];
+        const Primitive& tail = ring[end - 1];
+        const int32_t cornerStart = (head.flags & kArcStart) != 0      ? 0
+                                    : (head.flags & kConvexStart) != 0 ? head.prev + 1
+                                                                       : -(head.prev + 1);
+        const int32_t cornerEnd = (tail.flags & kArcEnd) != 0      ? 0
+                                  : (tail.flags & kConvexEnd) != 0 ? tail.next + 1
+                                                                   : -(tail.next + 1);
         double s = 0.0, t = 0.0;
         for (size_t k = first; k < end; ++k) {
             Primitive& p = ring[k];
@@ -241,6 +249,8 @@ void SliceGeom::layOutRuns(Primitive* ring, size_t n) {
             p.runLength = float(length);
             p.runTrim = float(t);
             p.runTrims = float(trim);
+            p.runCornerStart = cornerStart;
+            p.runCornerEnd = cornerEnd;
             s += double(p.length);
             t += trims(p);
         }

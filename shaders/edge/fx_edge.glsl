@@ -116,8 +116,39 @@ bool fxEdge(out FxEdge e) {
             e.hasC = true;
             e.cvxC = convex;
             e.cq = vec2(e.d1, e.d2);
-            e.cm = e.kp.z < 0.5 * e.kp.w ? e.kc.x : e.kc.y;
+            // The corner's own half-turn, alike from both sides and from every piece of a run.
+            e.cm = atEnd ? fxET(me, 5).y : fxET(me, 5).x;
             e.cw = min(e.kp.w, e.kp2.w);
+        } else if (shallow && !joinsArc) {
+            // A piece inside a run (a curve given as points): the run's nearer end may be a sharp corner
+            // whose second side reaches this far, as the piece at the corner sees it.
+            bool convex;
+            bool runEnd;
+            int o = fxRunCorner(t4, e.kp.z, e.kp.w, convex, runEnd);
+            if (o >= 0) {
+                vec4 okp;
+                vec4 okc;
+                vec2 orng;
+                float odl;
+                float os0;
+                float oside;
+                fxOtherSide(o, me, runEnd, t3, p, okp, okc, orng, odl, os0, oside);
+                e.has2 = true;
+                e.cvx = convex;
+                e.kp2 = okp;
+                e.kc2 = okc;
+                e.d2 = odl;
+                e.rng2 = orng;
+                e.j2 = o;
+                // Corner pieces measure from the line of the run's piece at the corner, as that piece does.
+                int a = int((runEnd ? fxET(o, 2).x : fxET(o, 2).y) + 0.5);
+                vec4 a0 = fxET(a, 0);
+                e.hasC = true;
+                e.cvxC = convex;
+                e.cq = vec2(fxAlong(p, a0, fxET(a, 1).y).y, odl);
+                e.cm = runEnd ? fxET(a, 5).y : fxET(a, 5).x;
+                e.cw = min(e.kp.w, e.kp2.w);
+            }
         } else if (joinsArc) {
             // A rounded corner: its two arc halves, then the straight side beyond them.
             int near = int((atEnd ? t2.y : t2.x) + 0.5);

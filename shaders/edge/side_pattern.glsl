@@ -103,7 +103,24 @@ void fxStraightSide(int j, vec4 t1, vec4 t2, float along, float depth, float sea
     rng = vec2((flags & (kArcStart | kShallowStart)) == 0 ? c0 : -1e9,
                (flags & (kArcEnd | kShallowEnd)) == 0 ? c0 + t1.w : 1e9);
     s0 = t1.x;
-    if ((flags & (kShallowStart | kShallowEnd)) != 0) fxRunSide(j, flags, t1.y, t5, depth, kp, kc, s0);
+    if ((flags & (kShallowStart | kShallowEnd)) != 0) {
+        fxRunSide(j, flags, t1.y, t5, depth, kp, kc, s0);
+        // Every piece of a run ends its shapes at the run's sharp corners, not only the pieces there: on a
+        // curve of short pieces the inner ones own pixels near those corners too.
+        vec2 rc = fxET(j, 4).xy;
+        if (rc.x != 0.0) rng.x = kp.x + seamN;
+        if (rc.y != 0.0) rng.y = kp.x + kp.y + seamN;
+    }
+}
+
+// The sharp corner at the nearer end of the run of straight piece j (t4 its texel 4) for a pixel `along` px
+// into the run of length `len`: the primitive across it, or -1 at a rounded corner or on a closed loop;
+// convex, and whether it is the run's end.
+int fxRunCorner(vec4 t4, float along, float len, out bool convex, out bool atEnd) {
+    atEnd = along > 0.5 * len;
+    float code = atEnd ? t4.y : t4.x;
+    convex = code > 0.0;
+    return code == 0.0 ? -1 : int(abs(code) + 0.5) - 1;
 }
 
 // Length of primitive j when it is straight, else 0.

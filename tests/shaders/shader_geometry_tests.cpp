@@ -254,4 +254,73 @@ TEST_F(OwnersOverRealGeometry, PositionsAndDashesRunOnSmoothlyAroundCorners) {
     }
 }
 
+// A D shape: one straight side and a half ellipse given as 60 points, so the curve is one run of short
+// pieces between two sharp corners. Near those corners the run's inner pieces own pixels too, a band's
+// depth in; they must see the corner's second side and end their shapes there, as the piece at the
+// corner does, or patterns cut along the bisector.
+TEST_F(OwnersOverRealGeometry, PiecesOfARunSeeTheSharpCornersAtItsEnds) {
+    const int w = 240, h = 180;
+    auto set = std::make_shared<fx::SliceSet>();
+    set->compWidth = float(w);
+    set->compHeight = float(h);
+    set->screenCount = 1;
+    set->generation = 3;
+    fx::Slice d;
+    d.name = "d";
+    d.screen = 1;
+    const fx::Vec2 top{40, 160}, bottom{40, 20};
+    d.points = {top.x, top.y};
+    for (int i = 0; i <= 60; ++i) {
+        const double a = 3.14159265358979 * (0.5 - i / 60.0);
+        d.points.push_back(float(40.0 + 150.0 * std::cos(a)));
+        d.points.push_back(float(90.0 + 70.0 * std::sin(a)));
+    }
+    set->slices.push_back(d);
+
+    fx::SliceGeomGpu geom;
+    ASSERT_TRUE(geom.initGpu());
+    fx::GeomRequest request;
+    request.periodPx = 10.0f;
+    request.innerReach = 16.0f;
+    request.outerReach = 8.0f;
+    request.renderWidth = w;
+    request.renderHeight = h;
+    geom.updateGeometry(request, set);
+    ASSERT_GT(geom.geometry().primitives().size(), 40u);
+
+    fx::GlRenderTarget target;
+    std::vector<float> fields[fx::test::kEdgeProbeFields];
+    for (int f = 0; f < fx::test::kEdgeProbeFields; ++f) {
+        ASSERT_TRUE(target.ensure(w, h, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
+        fx::clearTo(-999.0f, -999.0f, -999.0f, -999.0f);
+        gl.useProgram(edgeProbe.id);
+        gl.uniform2f(edgeProbe.uniform("uView"), float(w), float(h));
+        gl.uniform1i(edgeProbe.uniform("uField"), f);
+        geom.drawBands(edgeProbe, 0, 1);
+        fields[f] = fx::test::readTextureFloats(target.texture.id, GL_RGBA, 4, w, h);
+    }
+    gl.useProgram(0);
+    auto at = [&](int f, int x, int y, int c) { return fields[f][(size_t(y) * w + x) * 4 + c]; };
+
+    int nearCorner = 0, blind = 0, open = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float depth = at(0, x, y, 0);
+            if (depth == -999.0f || depth < 2.0f || depth > 14.0f) continue;
+            const fx::Vec2 q{x + 0.5f, y + 0.5f};
+            const float toCorner =
+                std::min(std::hypot(q.x - top.x, q.y - top.y), std::hypot(q.x - bottom.x, q.y - bottom.y));
+            if (toCorner > 18.0f) continue;
+            ++nearCorner;
+            blind += at(1, x, y, 2) != 1.0f;
+            open += at(5, x, y, 0) < -1e8f && at(5, x, y, 1) > 1e8f;
+        }
+    EXPECT_GT(nearCorner, 100);
+    EXPECT_EQ(blind, 0) << "pixels near a sharp corner whose owner does not see the corner's second side";
+    EXPECT_EQ(open, 0) << "pixels near a sharp corner whose owner's shapes run on past it";
+    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.release();
+    geom.releaseGpu();
+}
+
 } // namespace
