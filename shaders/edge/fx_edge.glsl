@@ -165,6 +165,12 @@ bool fxEdge(out FxEdge e) {
                     float os0;
                     float oside;
                     fxOtherSide(o, me, atEnd, t3, p, e.kp2, e.kc2, e.rng2, e.d2, os0, oside);
+                    // Its shapes end where its straight part meets the arc: the arc's owners draw the ones
+                    // on the arc, and those on its line's run-on outside the arc belong to nobody.
+                    if (atEnd)
+                        e.rng2.x = e.kp2.x;
+                    else
+                        e.rng2.y = e.kp2.x + e.kp2.y;
                     e.blend2 = true;
                     e.j2 = o;
                 }

@@ -89,7 +89,7 @@ vec2 fxCellOf(vec4 kp, vec4 kc, vec2 rng, float d, float depth, float phase) {
 
 vec4 fxCells(FxEdge e, float depth, float phase) {
     vec2 a = fxCellOf(e.kp, e.kc, e.rng, e.d1, depth, phase);
-    vec2 b = e.has2 ? fxCellOf(e.kp2, e.kc2, e.rng2, e.d2, depth, phase) : vec2(1e5, 1e5);
+    vec2 b = e.blend2 ? fxCellOf(e.kp2, e.kc2, e.rng2, e.d2, depth, phase) : vec2(1e5, 1e5);
     return vec4(a, b);
 }
 

@@ -68,8 +68,9 @@ struct FxEdge {
     float cr;
     float cm;
     float cw;
-    // A rounded corner's second side, for patterns that blend across the corner (has2 stays false there:
-    // that side's shapes would run on along its line outside the arc): blend2 with kp2, kc2, rng2, d2 filled;
+    // A rounded corner's second side, for patterns that blend across the corner and for shapes (has2 stays
+    // false there, since its lines would run on outside the arc): blend2 with kp2, kc2, rng2, d2 filled, rng2
+    // closed where that side's straight part meets the arc, so only its shapes beside the arc are drawn;
     // cu the pixel's place along the corner's bisector from the arc centre, outwards (-1e9 at sharp corners),
     // crad the arc radius; j2 the second side's primitive (-1 without one).
     bool blend2;

@@ -31,7 +31,7 @@ void style07(FxEdge e) {
     int me = int(vIdx.x + 0.5);
     vec2 keys[3];
     keys[0] = vec2(loopCell(e.kp.x, e.N), float(me));
-    keys[1] = e.has2 ? vec2(loopCell(e.kp2.x, e.N), float(rv.j2)) : vec2(1e9);
+    keys[1] = e.blend2 ? vec2(loopCell(e.kp2.x, e.N), float(rv.j2)) : vec2(1e9);
     keys[2] = rv.on ? vec2(loopCell(rv.sd.kp.x, rv.sd.N), float(rv.j)) : vec2(1e9);
     vec2 last = vec2(-1e9);
     for (int it = 0; it < 3; ++it) {

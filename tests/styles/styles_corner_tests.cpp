@@ -83,11 +83,12 @@ TEST_F(Corners, NoiseStylesBlendBehindRoundedCorners) {
         const char* name;
         int style;
     };
-    // Electric Blue's bolts and Toxic Slime's drips are shapes of one side each, not blended noise: they
-    // still end on that line.
-    const std::array<Case, 3> cases{{
+    // Toxic Slime's drips are shapes: both owners draw the drips of both sides there. Electric Blue's bolts
+    // are drawn from one side each: they still end on that line.
+    const std::array<Case, 4> cases{{
         {"Fire", 1},
         {"Purple Flame", 9},
+        {"Toxic Slime", 7},
         {"Fire & Ice", 22},
     }};
     const float radius = 16.0f;
