@@ -59,6 +59,6 @@ void main() {
 
     fxRunStyle(e);
 
-    oCol = finishColour(revealVis(e, x), flickerAt(e.unit, t));
+    oCol = finishColour(revealVis(e, x), flickerAt(e.unit, t), max(-e.d, 0.0));
 #endif
 }

@@ -79,9 +79,14 @@ float flickerAt(float unit, float tt) {
 }
 
 // Output colour from the accumulators: premultiplied, alpha never below the
-// brightest channel so additive glow still shows over a dark input.
-vec4 finishColour(float vis, float fl) {
-    float br = uOut.z * fl * (1.0 + 0.8 * uFx.z * uAud.x);
+// brightest channel so additive glow still shows over a dark input. `outside`: px
+// the pixel lies outside the outline (0 within). The audio's brightness boost
+// fades out over the first kAudioBoostFadePx outside: at 2.6 times, the soft glow
+// would still be bright far out from the slice.
+const float kAudioBoostFadePx = 6.0;
+vec4 finishColour(float vis, float fl, float outside) {
+    float boost = 0.8 * uFx.z * uAud.x * (1.0 - smoothstep(0.0, kAudioBoostFadePx, outside));
+    float br = uOut.z * fl * (1.0 + boost);
     vec3 rgb = min(gC * br + gG * uOut.x * 0.55 * br, vec3(1.0));
     float alpha = clamp(gA + luma(gG) * uOut.x * 0.5, 0.0, 1.0);
     alpha = max(alpha, max(rgb.r, max(rgb.g, rgb.b)));

@@ -55,7 +55,7 @@ void main() {
         gG = uArg.xyz * (i / 16.0);
         gC = vec3(0.3, 0.1, 0.0) * row;
         gA = 0.2 * row;
-        oCol = finishColour(1.0, 1.0);
+        oCol = finishColour(1.0, 1.0, uArg.w);
     } else {
         neon(i * 0.25, uArg.x, vec3(1.0), 0.0);
         oCol = vec4(gC, gA);
@@ -506,6 +506,26 @@ TEST_F(Toolkit, OutputAlphaNeverFallsBelowTheBrightestChannel) {
     set4("uOut", 1.0f, 7.0f, 1.5f, 0.5f);
     const std::vector<float> half = run(4, glow, 32, 3);
     EXPECT_NEAR(half[(32 + 31) * 4 + 3], 0.5f * out[(32 + 31) * 4 + 3], 1e-5f) << "opacity scales everything";
+}
+
+// "Audio React" brightens with the bass inside the slice; outside it the boost fades away over a few px,
+// so the glow that leaves a slice stays as soft as without audio.
+TEST_F(Toolkit, AudioBoostBrightensInsideAndFadesOutsideTheSlice) {
+    set4("uOut", 1.0f, 7.0f, 1.0f, 1.0f);
+    const float dim[4] = {0.05f, 0.05f, 0.05f, 0.0f};
+    const std::vector<float> quiet = run(4, dim, 32, 1);
+    set4("uFx", 0.0f, 0.0f, 2.0f, 1.0f);
+    set4("uAud", 1.0f, 0.0f, 0.0f, 0.0f);
+    const std::vector<float> inside = run(4, dim, 32, 1);
+    const float far[4] = {0.05f, 0.05f, 0.05f, 10.0f};
+    const std::vector<float> outside = run(4, far, 32, 1);
+    const float nearArgs[4] = {0.05f, 0.05f, 0.05f, 3.0f};
+    const std::vector<float> near = run(4, nearArgs, 32, 1);
+    const size_t i = 16 * 4; // texel 16 of row 0: glow 0.05 and nothing drawn
+    EXPECT_NEAR(inside[i], 2.6f * quiet[i], 1e-5f) << "1 + 0.8 * audio react 2 * bass 1";
+    EXPECT_NEAR(outside[i], quiet[i], 1e-6f) << "no boost 10 px outside";
+    EXPECT_GT(near[i], quiet[i]);
+    EXPECT_LT(near[i], inside[i]) << "fading between";
 }
 
 TEST_F(Toolkit, ThinNeonAtReducedResolutionIsWiderAndDimmerNotBroken) {
