@@ -17,15 +17,9 @@ constexpr float kMaxReach = 16384.0f;
 // Smallest reach a band is built for, px: thinner bands still need whole
 // pixels to antialias in. quantiseReach starts its steps here too.
 constexpr float kMinReach = 2.0f;
-// Px every quad extends beyond its reaches: the antialiased edge of a band
-// is drawn a little past the reach itself.
-constexpr float kAaMargin = 1.5f;
 // Largest trim factor a corner pushes a quad's end out by: a very sharp
 // corner would otherwise stretch its mitre far beyond the corner.
 constexpr float kMaxTrim = 2.5f;
-// Px added to half the unit's smaller box side when that limits the inner
-// reach: the middle of a thin unit still belongs to a quad on each side.
-constexpr float kHalfUnitSlack = 2.0f;
 // Search radius of a neighbour: two quads can share a pixel only when their
 // chords are closer than their two half diagonals together; plus this slack, px.
 constexpr float kSearchSlack = 2.0f;

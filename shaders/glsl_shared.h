@@ -44,6 +44,14 @@ static_assert(kGapGroup % 4 == 0 && kMaxNeighbours / kGapGroup <= 4, "texel 7 ho
 constexpr float kLineHalfWidthPerSize = 0.16f;
 constexpr float kLineHalfWidthMin = 0.6f;
 
+// Band quads (geometry/bands.cpp): px every quad extends beyond its reaches, since the antialiased
+// edge of a band is drawn a little past the reach itself; and px added to half the unit's smaller box
+// side where that limits the inner reach, so the middle of a thin unit still belongs to a quad on each
+// side. A quad reaches at most that half side plus both inside its line, which is how far the shaders
+// may count on a side's quad covering a pixel.
+constexpr float kAaMargin = 1.5f;
+constexpr float kHalfUnitSlack = 2.0f;
+
 // Effect time wraps here. Every time-driven pattern in the shaders runs a whole number of cycles per
 // wrap, so the wrap shows nowhere, and the bounded time keeps the shaders' float precision however
 // long a show runs.

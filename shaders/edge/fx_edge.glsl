@@ -54,8 +54,11 @@ bool fxEdge(out FxEdge e) {
             vec4 sib0 = fxET(sib, 0);
             vec4 sib2 = fxET(sib, 2);
             float la = fxStraightLen(first ? pv : nx);
-            float lb = fxStraightLen(int((first ? sib2.y : sib2.x) + 0.5));
+            int far = int((first ? sib2.y : sib2.x) + 0.5);
+            float lb = fxStraightLen(far);
             fxRoundCorner(e, p, first ? a : b, first ? sib0.zw : sib0.xy, t4, t1.y, la, lb);
+            // The side beyond the corner's far half, for blends that must know the corner (no pattern read).
+            if (lb > 0.0) e.j2 = far;
         }
     } else {
         vec2 td = fxAlong(p, t0, t1.y);

@@ -97,6 +97,29 @@ float fxRvCos0;
 float fxRvCos1;
 vec4 fxRvFm; // the owner's foot and normal
 float fxRvMe;
+// The nearest primitives of the three nearest sides other than the owner's, facing or not (a corner's
+// second side, the sides beyond a short side, the side across a thin slice; all four sides meet in the
+// middle of a small square): patterns that blend every side near a pixel (flames, fogs) weigh them alike
+// from every owner, the owner's own side being its nearest. Nearest first; the last distance bounds the
+// tracking.
+const int kBlendSides = 3;
+// Scalars, not arrays: a software rasteriser indexes arrays by value slowly, and the walk updates these
+// for every candidate.
+int fxBlJ0;
+int fxBlJ1;
+int fxBlJ2;
+float fxBlD0;
+float fxBlD1;
+float fxBlD2;
+vec2 fxBlK0; // their sides, as fxSideKey
+vec2 fxBlK1;
+vec2 fxBlK2;
+vec2 fxRvKey; // the owner's side
+
+// A side of a ring: its number, and the ring's length to tell rings apart.
+vec2 fxSideKey(int j) {
+    return fxET(j, 3).zx;
+}
 
 // Starts the tracking for the owner (texels 0 and 4) at pixel p.
 void fxRivalStart(vec2 p, vec4 o, vec4 oc) {
@@ -106,29 +129,81 @@ void fxRivalStart(vec2 p, vec4 o, vec4 oc) {
     fxRvJ1 = -1;
     fxRvCos0 = 0.0;
     fxRvCos1 = 0.0;
+    fxBlJ0 = -1;
+    fxBlJ1 = -1;
+    fxBlJ2 = -1;
+    fxRvKey = fxSideKey(int(vIdx.x + 0.5));
 }
 
 // Candidates count up to `reach` px further away than the owner.
 void fxRivalWithin(float reach) {
     fxRvD0 = fxRvMe + reach;
     fxRvD1 = fxRvD0;
+    fxBlD0 = fxRvD0;
+    fxBlD1 = fxRvD0;
+    fxBlD2 = fxRvD0;
 }
 
-// A slot group whose gap bound exceeds what a rival within the tracked distance could have ends
+// A slot group whose gap bound exceeds what a candidate within the tracked distance could have ends
 // the walk of the neighbour slots (as the ownership search's does for owners).
 float fxRivalGapLimit() {
-    return (fxRvMe + fxRvD1) * 1.0001 + 0.001;
+    return (fxRvMe + max(fxRvD1, fxBlD2)) * 1.0001 + 0.001;
+}
+
+// Candidate j at dj px (nearer than the last slot) with side key `key` for the blend (fxBl*): kept in
+// order, one piece a side, a nearer piece of a tracked side taking its place.
+void fxBlendSee(int j, float dj, vec2 key) {
+    if (fxBlJ0 >= 0 && key == fxBlK0) {
+        if (dj < fxBlD0) {
+            fxBlJ0 = j;
+            fxBlD0 = dj;
+        }
+        return;
+    }
+    bool in1 = fxBlJ1 >= 0 && key == fxBlK1;
+    bool in2 = !in1 && fxBlJ2 >= 0 && key == fxBlK2;
+    if ((in1 && dj >= fxBlD1) || (in2 && dj >= fxBlD2)) return;
+    // The slot given up: the side's own where it is tracked, else the last.
+    if (dj < fxBlD0 || dj < fxBlD1) {
+        if (!in1) {
+            fxBlJ2 = fxBlJ1;
+            fxBlD2 = fxBlD1;
+            fxBlK2 = fxBlK1;
+        }
+        if (dj < fxBlD0) {
+            fxBlJ1 = fxBlJ0;
+            fxBlD1 = fxBlD0;
+            fxBlK1 = fxBlK0;
+            fxBlJ0 = j;
+            fxBlD0 = dj;
+            fxBlK0 = key;
+        } else {
+            fxBlJ1 = j;
+            fxBlD1 = dj;
+            fxBlK1 = key;
+        }
+        return;
+    }
+    fxBlJ2 = j;
+    fxBlD2 = dj;
+    fxBlK2 = key;
 }
 
 // Candidate j (not the owner), dj2 its squared distance as the ownership test measured it, or 0
 // where not measured: that only spares the foot of candidates that are plainly too far.
 void fxRivalSee(vec2 p, int j, float dj2) {
-    float lim = fxRvD1 * 1.0001 + 0.001;
+    float lim = max(fxRvD1, fxBlD2) * 1.0001 + 0.001;
     if (dj2 >= lim * lim) return;
-    vec4 fj = fxFoot(p, fxET(j, 0), fxET(j, 4));
+    vec4 oc = fxET(j, 4);
+    vec4 fj = fxFoot(p, fxET(j, 0), oc);
     float dj = length(fj.xy - p);
-    if (dj >= fxRvD1) return;
     float c = dot(fxRvFm.zw, fj.zw);
+    if (dj < fxBlD2) {
+        vec2 key = fxSideKey(j);
+        // The owner's own side counts only where it comes back to face the owner.
+        if (key != fxRvKey || c <= -0.2) fxBlendSee(j, dj, key);
+    }
+    if (dj >= fxRvD1) return;
     if (c > -0.2) return;
     if (dj < fxRvD0) {
         fxRvJ1 = fxRvJ0;

@@ -40,6 +40,9 @@ struct FxRival {
     float dMe;  // px from the pixel to the owner
     float dR;   // px to the rival
     FxSide sd;
+    // The sides a blend weighs (fxBl* of the walk): primitives, -1 for none, and their distances.
+    int bj[kBlendSides];
+    float bd[kBlendSides];
 };
 
 // The nearest primitive of the unit, other than the owner and the corner's
@@ -62,6 +65,13 @@ FxRival fxRival(FxEdge e, float reach) {
 #endif
     r.dMe = fxRvMe;
     r.dR = r.dMe + reach;
+    // The walk tracked up to a bound on the reach; the reach asked for may be shorter.
+    r.bj[0] = fxBlD0 < r.dR ? fxBlJ0 : -1;
+    r.bj[1] = fxBlD1 < r.dR ? fxBlJ1 : -1;
+    r.bj[2] = fxBlD2 < r.dR ? fxBlJ2 : -1;
+    r.bd[0] = fxBlD0;
+    r.bd[1] = fxBlD1;
+    r.bd[2] = fxBlD2;
     bool second = fxRvJ0 == r.j2;
     int j = second ? fxRvJ1 : fxRvJ0;
     float dj = second ? fxRvD1 : fxRvD0;

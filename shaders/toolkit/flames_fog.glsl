@@ -25,32 +25,79 @@ float cornerKeep(FxEdge e, float band) {
     return 0.5 + 0.5 * k;
 }
 
-// How much of its own pattern the owner keeps against a rival (fxRival): half
-// where their territories meet, all of it `band` px in, and all of it against a
-// rival that barely faces it, whose pattern runs on from the owner's anyway.
-float rivalKeep(FxRival r, float band) {
-    if (!r.on) return 1.0;
-    return 1.0 - r.face * (0.5 - 0.5 * smoothstep(0.0, max(band, 1e-3), r.dR - r.dMe));
+// Share of a side dd px further from the pixel than the owner in a blend over the sides near it: 1 as near,
+// 0 from `band` on. Between two sides the owner keeps 0.5 + 0.5 smoothstep(0, band, dd), as cornerKeep.
+float blendWeight(float dd, float band) {
+    float s = smoothstep(0.0, max(band, 1e-3), dd);
+    return (1.0 - s) / (1.0 + s);
 }
 
-// The owner's flames, blended near a corner with the second side's and near the
-// border with a rival side (fxRival) with the rival's. Only the one of the two that
-// weighs more is sampled: both matter at once only where a corner meets a thin
-// strip's border, and a third sample would cost every pixel.
+// The side beyond a rounded convex corner blends only behind the arc's centre, fading in over the radius:
+// in front of it the arc carries the pattern round. Past a concave corner, sharp or rounded, both sides'
+// patterns meet the corner's number (kAt) and blend as at any other place.
+float behindArc(FxEdge e, int j, float band) {
+    if (e.j2 < 0 || e.has2 || e.cu < -1e8 || !e.cvxC || fxSideKey(j) != fxSideKey(e.j2)) return 1.0;
+    return 1.0 - smoothstep(-min(max(band, 1e-3), e.crad), 0.0, e.cu);
+}
+
+// Every owner around the pixel must know a side it blends. An owner lists each side that comes within
+// twice its band quad's inner depth of its own, and that depth may be as small as the unit box's smaller
+// half size and a margin: from the owner's and the side's distances added up a side weighs less, and
+// nothing past where an owner may not list it. The owner's own pattern weighs as a side at its distance;
+// owners meeting at a pixel are equally far from it, so they weigh all sides alike.
+float blendListed(FxRival r, float dj) {
+    float q = hm + kHalfUnitSlack + kAaMargin;
+    return 1.0 - smoothstep(1.6 * q, 2.0 * q, r.dMe + dj);
+}
+
+// Blend candidate i (0 to kBlendSides - 1) of r: its primitive, or -1 where it weighs nothing against the owner within
+// `band`; w its weight, y its distance from the pixel, negative outside the slice, kp its pattern (the corner's second side
+// read across the ring's start as fxEdge reads it) and N its ring's periods.
+int blendSide(FxEdge e, FxRival r, int i, float band, out float w, out float y, out vec4 kp, out float N) {
+    int j = r.bj[i];
+    w = 0.0;
+    y = 0.0;
+    kp = vec4(0.0);
+    N = 1.0;
+    if (j < 0) return -1;
+    float dj = r.bd[i];
+    w = blendWeight(dj - r.dMe, band) * behindArc(e, j, band) * blendListed(r, dj);
+    if (w < 1e-3) return -1;
+    FxSide sd = fxSideAt(j, fxFragPx());
+    // Inside or outside is the pixel's, not the side's: past a concave corner the pixel is inside the
+    // slice though on the outer side of that side's line.
+    y = (e.d >= 0.0 ? 1.0 : -1.0) * dj;
+    kp = (j == e.j2 && e.blend2) ? e.kp2 : sd.kp;
+    N = sd.N;
+    return j;
+}
+
+// The pattern number of a side at the pixel, stopped at the side's ends: beyond a concave corner both sides
+// meet the corner's number, as a rounded corner's arc of a vanishing radius would carry it round.
+float kAt(vec4 kp) {
+    return kp.x + kp.y * clamp(kp.z / max(kp.w, 1e-3), 0.0, 1.0);
+}
+
+// The owner's flames, blended with those of every side near the pixel (a corner's second side, the
+// sides beyond a short side, the side across a thin strip) by weights that depend only on the pixel's
+// distances to them, so all the owners around a meeting point draw the same flames. Each side's flames
+// rise from that side: at its true distance, so past a concave corner no line of the other side's
+// flames runs on inside the slice.
 float fireAt(FxEdge e, FxRival r, float base, float Hh, float rate, float phase, float seed) {
-    float f = fireF(kOf(e.kp), e.N, e.d1 - base, Hh, rate, phase, seed);
-    float w2 = cornerKeep(e, 0.4 * Hh);
-    float wr = rivalKeep(r, 0.4 * Hh);
-    bool rival = wr < w2;
-    // Past a concave corner the second side's line runs on inside the slice; its
-    // flames must not rise from there as a bright line, so they burn at the
-    // owner's depth where that is the deeper one. The rival's flames burn at the
-    // true distance to it: past its ends its line is no outline.
-    float y2 = rival ? sign(r.sd.d) * r.dR : (e.cvxC ? e.d2 : max(e.d1, e.d2));
-    float w = min(w2, wr);
-    if (w < 0.999)
-        f = mix(fireF(kOf(rival ? r.sd.kp : e.kp2), rival ? r.sd.N : e.N, y2 - base, Hh, rate, phase, seed), f, w);
-    return f;
+    float f = fireF(kAt(e.kp), e.N, (e.d >= 0.0 ? 1.0 : -1.0) * r.dMe - base, Hh, rate, phase, seed);
+    float band = 0.4 * Hh;
+    float wsum = blendListed(r, r.dMe);
+    float sum = wsum * f;
+    for (int i = 0; i < kBlendSides; ++i) {
+        float w;
+        float y;
+        vec4 kp;
+        float N;
+        if (blendSide(e, r, i, band, w, y, kp, N) < 0) continue;
+        sum += w * fireF(kAt(kp), N, y - base, Hh, rate, phase, seed);
+        wsum += w;
+    }
+    return wsum > 1e-4 ? sum / wsum : f;
 }
 
 vec3 fireRamp(float v, vec3 mid, vec3 hot, vec3 deep) {
@@ -70,20 +117,24 @@ float edgeNoise(FxEdge e, float y, float sy, float rate, float phase, float seed
     return n;
 }
 
-// edgeNoise, blended near the border with a rival side as near a corner; as in
-// fireAt, only the side that weighs more is sampled.
+// edgeNoise, blended with every side near the pixel as fireAt blends flames.
 float edgeNoise(FxEdge e, FxRival r, float y, float sy, float rate, float phase, float seed, float cells) {
-    float per = max(floor(e.N * cells + 0.5), 1.0);
     float ty = sy - fxCycles(rate, t) - phase;
     float perT = fxDriftPeriod(rate);
-    float n = pfbmT(vec2(kOf(e.kp) * cells + 7.13 * seed, ty), per, perT);
-    float w2 = cornerKeep(e, 0.6 * max(y, 8.0));
-    float wr = rivalKeep(r, 0.6 * max(y, 8.0));
-    bool rival = wr < w2;
-    float per2 = rival ? max(floor(r.sd.N * cells + 0.5), 1.0) : per;
-    float w = min(w2, wr);
-    if (w < 0.999) n = mix(pfbmT(vec2(kOf(rival ? r.sd.kp : e.kp2) * cells + 7.13 * seed, ty), per2, perT), n, w);
-    return n;
+    float own = pfbmT(vec2(kAt(e.kp) * cells + 7.13 * seed, ty), max(floor(e.N * cells + 0.5), 1.0), perT);
+    float band = 0.6 * max(y, 8.0);
+    float wsum = blendListed(r, r.dMe);
+    float sum = wsum * own;
+    for (int i = 0; i < kBlendSides; ++i) {
+        float w;
+        float yj;
+        vec4 kp;
+        float N;
+        if (blendSide(e, r, i, band, w, yj, kp, N) < 0) continue;
+        sum += w * pfbmT(vec2(kAt(kp) * cells + 7.13 * seed, ty), max(floor(N * cells + 0.5), 1.0), perT);
+        wsum += w;
+    }
+    return wsum > 1e-4 ? sum / wsum : own;
 }
 
 float fogOf(float n, float y, float sy) {

@@ -124,6 +124,7 @@ TEST(ShaderSources, SharedConstantsReachTheShadersWithTheirCppValues) {
         FX_SHARED(kMaxNeighbours),    FX_SHARED(kGapGroup),       FX_SHARED(kCellListWidth),
         FX_SHARED(kCellListShift),    FX_SHARED(kMaxCellList),    FX_SHARED(kLineHalfWidthPerSize),
         FX_SHARED(kLineHalfWidthMin), FX_SHARED(kEffectTimeWrap), FX_SHARED(kOwnerStep),
+        FX_SHARED(kAaMargin),         FX_SHARED(kHalfUnitSlack),
     };
 #undef FX_SHARED
     const std::string glsl = joined(detail::kSharedConstants);

@@ -102,5 +102,37 @@ TEST_F(Corners, NoiseStylesBlendBehindRoundedCorners) {
     }
 }
 
+// Mean change across the vertical line x = c + 0.5 against the mean change along it, over rows y0 to y1.
+double verticalSeam(const Image& img, int c, int y0, int y1) {
+    double across = 0;
+    double along = 0;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* a = img.at(c, y);
+        const uint8_t* b = img.at(c + 1, y);
+        const uint8_t* next = img.at(c, y + 1);
+        for (int ch = 0; ch < 4; ++ch) {
+            across += std::abs(a[ch] - b[ch]);
+            along += std::abs(a[ch] - next[ch]);
+        }
+    }
+    return across / std::max(along, 1.0);
+}
+
+// In a small square all four sides' flames reach the middle. Every owner there blends the same sides by
+// the same weights, so nothing cuts where the second side an owner would see switches corners (the
+// middle of each side) nor on the diagonals where ownership passes. (Electric Blue's fog blends so too,
+// but its bolts are one side's shapes.)
+TEST_F(Corners, FlamesOfEverySideNearAPixelBlendAlike) {
+    const std::array<int, 3> styles{1, 9, 22};
+    for (int style : styles) {
+        double worst = 0;
+        for (double time : {0.5, 1.0, 1.5, 2.0}) {
+            const Image img = render({rectXYWH(30, 30, 90, 90)}, style, 0.0f, time);
+            worst = std::max({worst, verticalSeam(img, 74, 40, 72), bisectorSeam(img, 30, 3, 44)});
+        }
+        EXPECT_LE(worst, 3.0) << "style " << style;
+    }
+}
+
 } // namespace
 } // namespace fx::styletest

@@ -64,12 +64,13 @@ int check(const Options& o, Job& j) {
     double frames = 0.0;
     if (!o.frames.empty() && !readNumber(o.frames, 1.0, 100000.0, true, "--frames", kTool, frames)) return 2;
     j.frames = static_cast<int32_t>(frames);
-    if (!o.diagnose.empty() && o.diagnose != "owners") {
-        std::fprintf(stderr, "%s: bad value '%s' for --diagnose: accepted owners\n", kTool,
+    if (!o.diagnose.empty() && o.diagnose != "owners" && o.diagnose != "owner-ids") {
+        std::fprintf(stderr, "%s: bad value '%s' for --diagnose: accepted owners, owner-ids\n", kTool,
                      o.diagnose.c_str());
         return 2;
     }
     j.setup.ownerDiagnostics = !o.diagnose.empty();
+    j.setup.ownerIds = o.diagnose == "owner-ids";
     j.setup.input = o.input;
     j.setup.documents = o.layout.documents;
     j.out = o.out;
@@ -175,7 +176,7 @@ int run(const Options& opts) {
     const host::Image img = session->pixels();
     if (!writePng(o.out, img)) return 1;
     std::printf("%s\n", o.out.c_str());
-    if (o.setup.ownerDiagnostics) reportOwners(img);
+    if (o.setup.ownerDiagnostics && !o.setup.ownerIds) reportOwners(img);
     return 0;
 }
 
@@ -195,8 +196,10 @@ std::function<int()> addRender(CLI::App& app) {
     c->add_option("--audio", o->audio, "a constant spectrum LEVEL (0 to 1), or beat")
         ->type_name("LEVEL|beat");
     c->add_option("--frames", o->frames, "write N frames from --time on, one every 1/F s")->type_name("N");
-    c->add_option("--diagnose", o->diagnose, "owners: draw how many band primitives own each pixel")
-        ->type_name("owners");
+    c->add_option("--diagnose", o->diagnose,
+                  "owners: draw how many band primitives own each pixel; owner-ids: which one (its "
+                  "number + 1, low byte in red, high byte in green)")
+        ->type_name("owners|owner-ids");
     c->add_flag("--step-all", o->stepAll,
                 "draw every frame from 0 instead of jumping to --time (slow; a check)");
     c->add_option("--out", o->out, "FILE.png, or FILE.gif / FILE.mp4 with --frames")

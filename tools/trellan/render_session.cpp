@@ -62,6 +62,7 @@ std::unique_ptr<RenderSession> RenderSession::open(const RenderSetup& setup, con
 
     setTimeSource(&sessionClock);
     setOwnerDiagnostics(setup.ownerDiagnostics);
+    setOwnerIdDiagnostics(setup.ownerDiagnostics && setup.ownerIds);
     s->host_ = std::make_unique<host::PluginHost>(&plugMain);
     if (!s->host_->start(&error)) {
         std::fprintf(stderr, "%s: the plug-in did not start: %s\n", tool, error.c_str());

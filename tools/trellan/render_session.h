@@ -26,6 +26,7 @@ struct RenderSetup {
     std::string input = "testcard";
     int32_t width = 1920, height = 1080;
     bool ownerDiagnostics = false;
+    bool ownerIds = false; // with ownerDiagnostics: each pixel's owner by number instead of the count
 };
 
 class RenderSession {
