@@ -50,9 +50,9 @@ float blendListed(FxRival r, float dj) {
     return 1.0 - smoothstep(1.6 * q, 2.0 * q, r.dMe + dj);
 }
 
-// Blend candidate i (0 to kBlendSides - 1) of r: its primitive, or -1 where it weighs nothing against the owner within
-// `band`; w its weight, y its distance from the pixel, negative outside the slice, kp its pattern (the corner's second side
-// read across the ring's start as fxEdge reads it) and N its ring's periods.
+// Blend candidate i (0 to kBlendSides - 1) of r: its primitive, or -1 where it weighs nothing against the
+// owner within `band`; w its weight, y its distance from the pixel (negative outside the slice), kp its
+// pattern (the corner's second side read across the ring's start as fxEdge reads it), N its ring's periods.
 int blendSide(FxEdge e, FxRival r, int i, float band, out float w, out float y, out vec4 kp, out float N) {
     int j = r.bj[i];
     w = 0.0;
