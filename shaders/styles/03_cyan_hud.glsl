@@ -27,7 +27,11 @@ void style03(FxEdge e) {
     shape(sd, 0.9 * c0, 0.6);
 
     float D1 = inf + bw + 1.1 * uf;
+    // The bar sits by the side's middle, so on a short side it and its glow reach the corner's bisector,
+    // where the other side owns the pixels and has no such bar: it fades out before it gets there.
+    markBase();
     neon(length(vec2(max(abs(mm - 0.22 * sl) - 0.16 * sl, 0.0), e.d - D1)), 0.7 * wf, c0, 0.7);
+    clipIn(e.kc.z != 0.0 ? 1.0 : smoothstep(0.0, 3.0 * SIG + wf, cAlong(e, e.d)));
 
     vec2 cq;
     if (convexCorner(e, cq)) {

@@ -11,7 +11,11 @@ void style06(FxEdge e) {
     float ca = cAlong(e, D1);
     shape(sdBox(vec2(ca - 1.6 * cc, e.d - (ins + 1.25 * u)), vec2(0.8 * hw, u)), c0, 0.6);
 
+    // The dash sits by the side's middle, so on a short side it and its glow reach the corner's bisector,
+    // where the other side owns the pixels and has no such dash: it fades out before it gets there.
+    markBase();
     neon(length(vec2(max(abs(mm - 0.3 * e.kp.w) - 2.0 * u, 0.0), e.d - (D1 + u))), 0.5 * hw, c2, 0.4);
+    clipIn(e.kc.z != 0.0 ? 1.0 : smoothstep(0.0, 3.0 * SIG + hw, cAlong(e, e.d)));
 
     vec2 cq;
     if (convexCorner(e, cq)) {
