@@ -35,8 +35,18 @@ void style03(FxEdge e) {
 
     vec2 cq;
     if (convexCorner(e, cq)) {
+        // Corner pieces belong to real corners: they fade out as the turn flattens (a polyline curve's
+        // corners) and as the shorter side gets too short to hold them in the corner's half; their glow
+        // fades before the side's middle too, where the pixels see the side's other corner.
+        float reach = (inf + bw + 1.2 * uf) * e.cm + 0.7 * uf; // along the side from the vertex
+        float cfit = smoothstep(0.1, 0.3, e.cm) * smoothstep(0.7 * reach, reach, 0.5 * e.cw);
+        float cglo = cfit * (e.kc.z != 0.0 ? 1.0 : smoothstep(0.0, 3.0 * SIG, 0.5 * e.kp.w - mm));
+        markBase();
         vec2 q = cq - (inf + bw + 1.2 * uf);
         shape(sdBox(q, vec2(0.7 * uf, 0.7 * uf)), c0, 0.6);
         shape(length(q) - 0.32 * uf, vec3(0.0), 0.0);
+        gC = mix(bC, gC, cfit);
+        gA = mix(bA, gA, cfit);
+        gG = mix(bG, gG, cglo);
     }
 }

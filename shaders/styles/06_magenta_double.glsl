@@ -19,6 +19,16 @@ void style06(FxEdge e) {
 
     vec2 cq;
     if (convexCorner(e, cq)) {
+        // Corner rings belong to real corners: they fade out as the turn flattens (a polyline curve's
+        // corners) and on sides far too short to hold them (two rings cut alike at a short side's middle
+        // leave no seam); their glow fades before the side's middle, where the pixels see its other corner.
+        float reach = (ins + 1.3 * u) * e.cm + 0.6 * u + 0.6 * hw; // along the side from the vertex
+        float cfit = smoothstep(0.1, 0.3, e.cm) * smoothstep(0.4 * reach, 0.7 * reach, 0.5 * e.cw);
+        float cglo = cfit * (e.kc.z != 0.0 ? 1.0 : smoothstep(0.0, 3.0 * SIG, 0.5 * e.kp.w - mm));
+        markBase();
         neon(abs(length(cq - (ins + 1.3 * u)) - 0.6 * u), 0.6 * hw, c0, 0.6);
+        gC = mix(bC, gC, cfit);
+        gA = mix(bA, gA, cfit);
+        gG = mix(bG, gG, cglo);
     }
 }
