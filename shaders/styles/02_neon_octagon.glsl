@@ -2,9 +2,10 @@
 // Neon Octagon: a bright tube with chamfered convex corners, a thinner inner tube and short connectors to the frame.
 // Reads the edge record and the common quantities; concave corners and corner arcs are left unchamfered by sdCham.
 void style02(FxEdge e) {
-    // Thin slices (LED strips, small panels) get the whole picture shrunk to their half size instead of
-    // losing everything but the outer line; slices that hold it keep it as it is.
-    float f = clamp(hm / (ins + 2.8 * u + hw), 0.0, 1.0);
+    // Thin slices (LED strips, small panels) get the whole picture shrunk into their half size instead of
+    // losing everything but the outer line; slices that hold it keep it as it is. The inner tube stays
+    // off the middle, where the owners of a round slice or a triangle meet.
+    float f = clamp(0.65 * hm / (ins + 2.8 * u + hw), 0.0, 1.0);
     float uf = u * f;
     float inf = ins * f;
     float wf = max(hw * f, min(hw, 1.0));
