@@ -14,9 +14,11 @@ void style02(FxEdge e) {
 
     line(e, inf + 0.5 * wf, 0.5 * wf, 0.85 * c1, 0.6);
 
-    float cc = max(C, 0.8 * hm);
-    // On a rectangle 0.8 hm is 0.4 of its short side; a turned or irregular slice's box says nothing about
-    // its sides, and a larger cut would swallow them whole.
+    // The box's half size speaks for the corners of a three- or four-sided slice only: on an L, a U or a
+    // polyline outline 0.8 hm cuts across the arms, into pixels other sides own, which draw no tube there.
+    float cc = max(C, e.sides > 2.5 && e.sides < 4.5 ? 0.8 * hm : 0.0);
+    // On a rectangle 0.8 hm is 0.4 of its short side; a turned slice's box says nothing about its sides,
+    // and a larger cut would swallow them whole.
     if (e.hasC && e.cvxC) cc = min(cc, 0.4 * e.cw);
     float Da = inf + 1.6 * uf;
     // The chamfers only as large as the corner's sides allow.
