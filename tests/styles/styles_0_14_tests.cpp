@@ -298,27 +298,40 @@ TEST_F(Styles, CornerMarkersOnlyAtConvexCorners) {
         }
 }
 
-// "Neon Octagon" on a star: its chamfer (0.8 x half the star's short
-// extent) is longer than the star's sides. Cut to what the sides allow, the
-// tubes and their glow stay whole: the glow that fills the tips has no hard
-// step anywhere away from a drawn line (a gap in it would show one).
-TEST_F(Styles, NeonOctagonLeavesNoGapsInSharpTips) {
-    make({star(200, 150, 140, 58, 5)}, 400, 300);
-    set("Style", 2);
-    set("Frame Only", 1);
-    const Image img = frameAt(0.5);
-    auto alpha = [&](int x, int y) { return static_cast<int>(img.at(x, y)[3]); };
-    int steps = 0;
-    for (int y = 3; y < img.height - 3; ++y)
-        for (int x = 3; x < img.width - 3; ++x)
-            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
-                if (std::abs(alpha(x, y) - alpha(x + dx, y + dy)) <= 30) continue;
-                bool nearLine = false;
-                for (int j = -2; j <= 2; ++j)
-                    for (int i = -2; i <= 2; ++i) nearLine = nearLine || alpha(x + i, y + j) > 200;
-                if (!nearLine && ++steps <= 3) ADD_FAILURE() << "a step in the glow at " << x << "," << y;
-            }
-    EXPECT_EQ(steps, 0);
+// "Neon Octagon" takes its chamfer from 0.8 x the box's half size. On a star
+// that is longer than the star's sides; on a U it cuts across the arms, into
+// pixels the inner sides own. Cut to what the sides allow, and taken from the
+// box only for three- and four-sided slices, the tubes and their glow stay
+// whole: the glow has no hard step anywhere away from a drawn line (a gap in
+// it would show one).
+TEST_F(Styles, NeonOctagonLeavesNoGapsInTheGlow) {
+    struct Case {
+        const char* what;
+        Points slice;
+    };
+    const Case cases[] = {
+        {"star", star(200, 150, 140, 58, 5)},
+        {"U", {{20, 20}, {120, 20}, {120, 180}, {280, 180}, {280, 20}, {380, 20}, {380, 280}, {20, 280}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make({c.slice}, 400, 300);
+        set("Style", 2);
+        set("Frame Only", 1);
+        const Image img = frameAt(0.5);
+        auto alpha = [&](int x, int y) { return static_cast<int>(img.at(x, y)[3]); };
+        int steps = 0;
+        for (int y = 3; y < img.height - 3; ++y)
+            for (int x = 3; x < img.width - 3; ++x)
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                    if (std::abs(alpha(x, y) - alpha(x + dx, y + dy)) <= 30) continue;
+                    bool nearLine = false;
+                    for (int j = -2; j <= 2; ++j)
+                        for (int i = -2; i <= 2; ++i) nearLine = nearLine || alpha(x + i, y + j) > 200;
+                    if (!nearLine && ++steps <= 3) ADD_FAILURE() << "a step in the glow at " << x << "," << y;
+                }
+        EXPECT_EQ(steps, 0);
+    }
 }
 
 // Slices thinner than these styles' depth (LED strips, a small panel, a large Size) get the picture
