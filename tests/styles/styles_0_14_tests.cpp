@@ -348,7 +348,7 @@ TEST_F(Styles, ThinSlicesKeepTheirPictureInside) {
                           {"20 px strip", rectXYWH(20, 90, 360, 20), 10},
                           {"24 px slice", rectXYWH(188, 88, 24, 24), 10},
                           {"30 px strip at Size 200", rectXYWH(20, 85, 360, 30), 200}};
-    for (float style : {2.0f, 3.0f, 5.0f})
+    for (float style : {2.0f, 3.0f, 5.0f, 6.0f})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", style " + std::to_string(static_cast<int>(style)));
             make({c.slice}, 400, 200);
