@@ -8,6 +8,7 @@
 #include "shaders/shader_sources.h"
 #include "shaders/style_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <set>
@@ -297,27 +298,80 @@ TEST_F(Styles, CornerMarkersOnlyAtConvexCorners) {
         }
 }
 
-// "Neon Octagon" on a star: its chamfer (0.8 x half the star's short
-// extent) is longer than the star's sides. Cut to what the sides allow, the
-// tubes and their glow stay whole: the glow that fills the tips has no hard
-// step anywhere away from a drawn line (a gap in it would show one).
-TEST_F(Styles, NeonOctagonLeavesNoGapsInSharpTips) {
-    make({star(200, 150, 140, 58, 5)}, 400, 300);
-    set("Style", 2);
-    set("Frame Only", 1);
-    const Image img = frameAt(0.5);
-    auto alpha = [&](int x, int y) { return static_cast<int>(img.at(x, y)[3]); };
-    int steps = 0;
-    for (int y = 3; y < img.height - 3; ++y)
-        for (int x = 3; x < img.width - 3; ++x)
-            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
-                if (std::abs(alpha(x, y) - alpha(x + dx, y + dy)) <= 30) continue;
-                bool nearLine = false;
-                for (int j = -2; j <= 2; ++j)
-                    for (int i = -2; i <= 2; ++i) nearLine = nearLine || alpha(x + i, y + j) > 200;
-                if (!nearLine && ++steps <= 3) ADD_FAILURE() << "a step in the glow at " << x << "," << y;
-            }
-    EXPECT_EQ(steps, 0);
+// "Neon Octagon" takes its chamfer from 0.8 x the box's half size. On a star
+// that is longer than the star's sides; on a U it cuts across the arms, into
+// pixels the inner sides own. Cut to what the sides allow, and taken from the
+// box only for three- and four-sided slices, the tubes and their glow stay
+// whole: the glow has no hard step anywhere away from a drawn line (a gap in
+// it would show one).
+TEST_F(Styles, NeonOctagonLeavesNoGapsInTheGlow) {
+    struct Case {
+        const char* what;
+        Points slice;
+    };
+    const Case cases[] = {
+        {"star", star(200, 150, 140, 58, 5)},
+        {"U", {{20, 20}, {120, 20}, {120, 180}, {280, 180}, {280, 20}, {380, 20}, {380, 280}, {20, 280}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make({c.slice}, 400, 300);
+        set("Style", 2);
+        set("Frame Only", 1);
+        const Image img = frameAt(0.5);
+        auto alpha = [&](int x, int y) { return static_cast<int>(img.at(x, y)[3]); };
+        int steps = 0;
+        for (int y = 3; y < img.height - 3; ++y)
+            for (int x = 3; x < img.width - 3; ++x)
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                    if (std::abs(alpha(x, y) - alpha(x + dx, y + dy)) <= 30) continue;
+                    bool nearLine = false;
+                    for (int j = -2; j <= 2; ++j)
+                        for (int i = -2; i <= 2; ++i) nearLine = nearLine || alpha(x + i, y + j) > 200;
+                    if (!nearLine && ++steps <= 3) ADD_FAILURE() << "a step in the glow at " << x << "," << y;
+                }
+        EXPECT_EQ(steps, 0);
+    }
+}
+
+// Slices thinner than these styles' depth (LED strips, a small panel, a large Size) get the picture
+// shrunk to fit: it stays bright (the 99th percentile of the lit pixels above half scale; at full
+// depth only glow was left of it) and nothing bright lies more than 6 px outside, where the far
+// side's ticks and the connectors' round ends reached before.
+TEST_F(Styles, ThinSlicesKeepTheirPictureInside) {
+    struct Case {
+        const char* what;
+        Points slice;
+        float size;
+    };
+    const Case cases[] = {{"12 px strip", rectXYWH(20, 94, 360, 12), 10},
+                          {"20 px strip", rectXYWH(20, 90, 360, 20), 10},
+                          {"24 px slice", rectXYWH(188, 88, 24, 24), 10},
+                          {"30 px strip at Size 200", rectXYWH(20, 85, 360, 30), 200}};
+    for (float style : {2.0f, 3.0f, 5.0f, 6.0f})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", style " + std::to_string(static_cast<int>(style)));
+            make({c.slice}, 400, 200);
+            set("Style", style);
+            set("Frame Only", 1);
+            set("Size", c.size);
+            const Image img = frameAt(0.5);
+            std::vector<int> lit;
+            int bright = 0;
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x) {
+                    const uint8_t* px = img.at(x, y);
+                    const int v = std::max({px[0], px[1], px[2]});
+                    if (v > 8) lit.push_back(v);
+                    if (v >= 128 && mitreOutside(c.slice, x, y) > 6.0f && ++bright <= 3)
+                        ADD_FAILURE()
+                            << "bright " << mitreOutside(c.slice, x, y) << " px outside at " << x << "," << y;
+                }
+            ASSERT_GT(lit.size(), 50u);
+            std::sort(lit.begin(), lit.end());
+            EXPECT_GE(lit[lit.size() * 99 / 100], 128);
+            EXPECT_EQ(bright, 0);
+        }
 }
 
 // Two slices far apart, so no two units' bands meet: a rectangle and a star
