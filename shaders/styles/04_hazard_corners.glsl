@@ -4,16 +4,20 @@
 void style04(FxEdge e) {
     // On shallow slices (LED strips) the inset, the line and the stripes shrink with the slice, or the frame
     // line would sit on the slice's middle and the stripes start below it.
-    float I = min(ins, 0.35 * hm);
+    float I = min(ins, 0.2 * hm);
     float w = max(min(hw, 0.1 * hm), kLineHalfWidthMin);
     float g = min(1.0, hm / 40.0);
     line(e, I + 0.5 * w, 0.5 * w, c1, 0.6 * g);
 
     // Top-left and bottom-right quadrants of the box only (y up).
     if ((lp.x < 0.0 && lp.y > 0.0) || (lp.x > 0.0 && lp.y < 0.0)) {
-        // The corner triangle stays clear of the box's axes where another side owns the pixels beyond them:
-        // past the long axis (short boxes: strips, crowds) the stripes would end on a hard line there.
-        float Cz = min(max(2.5 * C, 1.3 * hm), min(1.9 * hm, max(ub.z, ub.w)));
+        // The corner triangle may cross the box's long axis only where a short side owns the pixels there:
+        // beyond, the two long sides meet on it and the stripes would end on a hard line between them. Boxes
+        // too shallow for that (strips, crowds) keep a long triangle but end it short of the long axis.
+        float Cr = max(2.5 * C, 1.3 * hm);
+        float sh = clamp((Cr - 1.9 * hm) / (0.5 * hm), 0.0, 1.0);
+        float Cz = min(Cr, min(mix(1.9 * hm, hl, sh), hl));
+        float lim = hm - sh * max(0.25 * hm, 1.5);
         // Summed distances to the two nearest box edges; on a ring without corners, depth plus the distance
         // along the outline from the quarter's corner on the box diagonal, kept inside the quadrant.
         float dc = (ub.z - abs(lp.x)) + (ub.w - abs(lp.y));
@@ -28,6 +32,7 @@ void style04(FxEdge e) {
         float sd = (abs(fs - 0.5) - 0.24) * P;
         sd = max(sd, 0.7071 * (dc - Cz));
         sd = max(sd, I + 2.0 * w - e.d);
+        sd = max(sd, hs - abs(lq.y) - lim);
         shape(sd, c0, 0.5 * g);
     }
 }

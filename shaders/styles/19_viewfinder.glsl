@@ -36,6 +36,8 @@ void style19(FxEdge e) {
 
     vec2 cq;
     if (convexCorner(e, cq)) {
-        shape(sdBox(cq - vec2(o, o), vec2(0.45 * v, 0.45 * v)), c0, 0.8 * g);
+        // Smaller where the corner's shorter side could not hold it: wide and sharp corners stretch it.
+        float k = min(1.0, 0.45 * e.cw / ((o + 0.45 * v) * cornerSpread(e)));
+        shape(sdBox(cq - vec2(o * k, o * k), vec2(0.45 * v * k, 0.45 * v * k)), c0, 0.8 * g);
     }
 }

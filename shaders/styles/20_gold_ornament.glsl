@@ -49,8 +49,8 @@ void style20(FxEdge e) {
     if (convexCorner(e, cq)) {
         // Folded corner frame (larger depth first), so the ornament is mirrored about the corner's bisector.
         // No longer than half the corner's shorter side: past that the other corner is the nearer one and
-        // would cut the strokes off.
-        float Cc = min(Cs, max(0.5 * e.cw - I, 0.0) / 1.5);
+        // would cut the strokes off. Wide and sharp corners stretch it along their sides.
+        float Cc = min(Cs, max(0.5 * e.cw - I, 0.0) / (1.5 * cornerSpread(e)));
         goldFiligree(vec2(max(cq.x, cq.y), min(cq.x, cq.y)) - vec2(I, I), Cc, wf, g);
     }
 

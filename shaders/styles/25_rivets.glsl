@@ -43,8 +43,9 @@ void style25(FxEdge e) {
 
     vec2 cq;
     if (convexCorner(e, cq)) {
-        // Smaller in corners whose shorter side could not hold it beside the other corner's rivet.
-        float s = min(1.0, 0.45 * e.cw / (I + 2.9 * v + 0.7 * w));
+        // Smaller in corners whose shorter side could not hold it beside the other corner's rivet: wide and
+        // sharp corners stretch it along their sides.
+        float s = min(1.0, 0.45 * e.cw / ((I + 2.9 * v + 0.7 * w) * cornerSpread(e)));
         rivet(cq - vec2(I + 1.8 * v * s, I + 1.8 * v * s), v * s, w, g);
     }
 

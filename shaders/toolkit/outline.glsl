@@ -168,3 +168,10 @@ bool ringQuarter(FxEdge e, out vec3 r) {
     r = vec3(dc * s, (0.7853982 - dc) * s, q);
     return e.sides < 1.5;
 }
+
+// How many px along its sides a piece placed by its depths below both lines of the nearest corner reaches per
+// px of those depths: 1 at a right angle, more at wide and at sharp corners. Pieces longer than half the
+// corner's shorter side are cut off where the other corner of that side becomes the nearer one.
+float cornerSpread(FxEdge e) {
+    return max(e.cm, 1.0 / max(e.cm, 1e-3));
+}
