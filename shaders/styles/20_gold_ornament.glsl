@@ -57,8 +57,11 @@ void style20(FxEdge e) {
     // Diamond: an L1 ball around the side's middle on the inner line, no wider than the side's line there
     // allows. Corner arc halves are not sides: a diamond there would be cut in two by the arc's own ownership
     // wedge.
+    // Its glow fades where the side's ownership wedge is narrow: the neighbours would not add it beyond.
     if (e.kc.z == 0.0) {
-        float r = min(0.7071 * v, 0.4 * max(sideLen(e, D1), 0.0));
-        shape(0.7071 * (mm + abs(e.d - D1) - r), c0, 0.6 * g);
+        float sl = max(sideLen(e, D1), 0.0);
+        float r = min(0.7071 * v, 0.4 * sl);
+        float gd = clamp((0.5 * sl - r) / (3.0 * SIG), 0.0, 1.0);
+        shape(0.7071 * (mm + abs(e.d - D1) - r), c0, 0.6 * g * gd);
     }
 }

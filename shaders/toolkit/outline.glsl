@@ -158,15 +158,17 @@ float kOf(vec4 kp) {
 // pixel's angle in the box, so they stay there wherever the ring starts. r.x: px along the outline from the
 // nearest of those corners; r.y: from the nearest middle; r.z: the length of a quarter. False on other rings.
 bool ringQuarter(FxEdge e, out vec3 r) {
+    r = vec3(0.0);
+    if (e.sides >= 1.5) return false;
     vec2 b = max(e.uv.zw, vec2(1.0));
     vec2 n = (p - e.uv.xy) / b;
-    float a = angleOf(vec2(n.x, n.y));
+    float a = angleOf(n);
     float dc = abs(mod(a, 1.5707963) - 0.7853982);
     // px per radian of that angle where the pixel is, on the box's ellipse
     float s = length(vec2(b.x * sin(a), b.y * cos(a)));
     float q = 0.7853982 * (b.x + b.y);
     r = vec3(dc * s, (0.7853982 - dc) * s, q);
-    return e.sides < 1.5;
+    return true;
 }
 
 // How many px along its sides a piece placed by its depths below both lines of the nearest corner reaches per
