@@ -53,7 +53,8 @@ TEST_F(FittedPieces, RingPiecesAreSpreadOverEveryQuarterOfACircle) {
         const std::vector<int> n = deepSolidPerQuarter(frameAt(1.0), circle()[0]);
         const int most = *std::max_element(n.begin(), n.end());
         EXPECT_GE(most, 40);
-        for (const int q : n) EXPECT_GE(q, most / 2) << "quarters " << n[0] << " " << n[1] << " " << n[2] << " " << n[3];
+        for (const int q : n)
+            EXPECT_GE(q, most / 2) << "quarters " << n[0] << " " << n[1] << " " << n[2] << " " << n[3];
     }
 }
 
