@@ -29,8 +29,8 @@ void style19(FxEdge e) {
 
     // A bracket arm is the frame line at D cut off Lb px from the corner; the cut end is rounded by length().
     // Arms stop short of the middle of a short side's line, or the two corners' arms would join into a frame.
-    float L1 = min(Lb, 0.35 * sideLen(e, D1));
-    float L2 = min(0.7 * Lb, 0.35 * sideLen(e, D2));
+    float L1 = min(Lb, 0.4 * sideLen(e, D1));
+    float L2 = min(0.7 * Lb, 0.4 * sideLen(e, D2));
     neon(length(vec2(max(cAlong(e, D1) - L1, 0.0), e.d - D1)), 1.2 * w, c0, g);
     neon(length(vec2(max(cAlong(e, D2) - L2, 0.0), e.d - D2)), 0.6 * w, c2, 0.6 * g);
 

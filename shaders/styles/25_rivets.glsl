@@ -58,8 +58,8 @@ void style25(FxEdge e) {
         // Their glow fades where they come near the ownership wedge: the neighbours would not add it beyond.
         float bb = min(1.6 * v, 0.5 * lb - 0.3 * e.kp.w - w);
         float bm = min(0.8 * v, 0.3 * lm - w);
-        float gb = clamp((0.5 * lb - 0.3 * e.kp.w - bb) / (3.0 * SIG), 0.0, 1.0);
-        float gm = clamp((0.5 * lm - bm) / (3.0 * SIG), 0.0, 1.0);
+        float gb = clamp((0.5 * lb - 0.3 * e.kp.w - bb) / (2.0 * SIG), 0.0, 1.0);
+        float gm = clamp((0.5 * lm - bm) / (2.0 * SIG), 0.0, 1.0);
         rivetBar(e, mm - 0.3 * e.kp.w, bb, Db, 0.5 * w, c2, 0.5 * g * gb);
         rivetBar(e, mm, bm, Dm, 0.5 * w, c0, 0.4 * g * gm);
     }
