@@ -152,3 +152,28 @@ float dashRowDist(FxEdge e, float lo, float hi, float phase, float h) {
 float kOf(vec4 kp) {
     return kp.x + kp.y * kp.z / max(kp.w, 1e-3);
 }
+
+// A ring without a single corner (a circle, an ellipse) is one side with no middle or corner to hang pieces
+// on. It gets four corners on its box's diagonals and four side middles on its axes instead, placed by the
+// pixel's angle in the box, so they stay there wherever the ring starts. r.x: px along the outline from the
+// nearest of those corners; r.y: from the nearest middle; r.z: the length of a quarter. False on other rings.
+bool ringQuarter(FxEdge e, out vec3 r) {
+    r = vec3(0.0);
+    if (e.sides >= 1.5) return false;
+    vec2 b = max(e.uv.zw, vec2(1.0));
+    vec2 n = (p - e.uv.xy) / b;
+    float a = angleOf(n);
+    float dc = abs(mod(a, 1.5707963) - 0.7853982);
+    // px per radian of that angle where the pixel is, on the box's ellipse
+    float s = length(vec2(b.x * sin(a), b.y * cos(a)));
+    float q = 0.7853982 * (b.x + b.y);
+    r = vec3(dc * s, (0.7853982 - dc) * s, q);
+    return true;
+}
+
+// How many px along its sides a piece placed by its depths below both lines of the nearest corner reaches per
+// px of those depths: 1 at a right angle, more at wide and at sharp corners. Pieces longer than half the
+// corner's shorter side are cut off where the other corner of that side becomes the nearer one.
+float cornerSpread(FxEdge e) {
+    return max(e.cm, 1.0 / max(e.cm, 1e-3));
+}
