@@ -22,7 +22,9 @@ void style18(FxEdge e) {
     neon(dl, 1.3 * hw, col, 1.0);
     neon(max(0.781 * abs(f - 2.2 * wC), abs(lq.y) - 0.7 * hs), 0.45 * hw, mix(col, vec3(1.0), 0.3), 0.3);
 
-    clipIn(io);
+    // Cut at the frame line, not the slice edge, or where the outline leaves the unit box (circles, ellipses)
+    // the chevrons run on past the line to the edge.
+    clipIn(clamp(e.d - (ins + 0.6 * hw) + 0.5, 0.0, 1.0) * io);
     gC *= keep;
     gA *= keep;
     gG *= keep;

@@ -1,6 +1,6 @@
 // styles: 29
 // Neon Triangles (and every style number without a body): a frame line and a row of alternating, gently breathing
-// triangles along the slice's long axis, cut at the slice edge. Reads the unit box frame lq, hl, hs and the common quantities.
+// triangles along the slice's long axis, cut at the frame line. Reads the unit box frame lq, hl, hs and the common quantities.
 void style29(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.7 * hw, c1, 0.6);
     markBase();
@@ -19,7 +19,9 @@ void style29(FxEdge e) {
         neon(abs(sd), 1.2 * hw, up ? c1 : c0, 1.0);
         neon(abs(sd + 1.4 * u), 0.5 * hw, c2, 0.4); // inner outline
     }
-    clipIn(io);
+    // Cut at the frame line, not the slice edge: where the outline leaves the unit box (circles, ellipses)
+    // the triangles would otherwise run on past the line to the edge.
+    clipIn(clamp(e.d - (ins + 0.6 * hw) + 0.5, 0.0, 1.0) * io);
     gC *= keep;
     gA *= keep;
     gG *= keep;
