@@ -24,7 +24,7 @@ void style18(FxEdge e) {
 
     // Cut at the frame line, not the slice edge, or where the outline leaves the unit box (circles, ellipses)
     // the chevrons run on past the line to the edge.
-    clipIn(clamp(e.d - (ins + 0.6 * hw) + 0.5, 0.0, 1.0) * io);
+    clipIn(clamp(e.d - (ins - 0.1 * hw) + 0.5, 0.0, 1.0) * io);
     gC *= keep;
     gA *= keep;
     gG *= keep;
