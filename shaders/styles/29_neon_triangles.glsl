@@ -19,9 +19,12 @@ void style29(FxEdge e) {
         neon(abs(sd), 1.2 * hw, up ? c1 : c0, 1.0);
         neon(abs(sd + 1.4 * u), 0.5 * hw, c2, 0.4); // inner outline
     }
-    // Cut at the frame line, not the slice edge: where the outline leaves the unit box (circles, ellipses)
-    // the triangles would otherwise run on past the line to the edge.
+    // The triangles are cut at the frame line's outer edge, not at the slice edge: where the outline leaves
+    // the unit box (circles, ellipses) they would run on past the line to the edge. Their glow still
+    // reaches the edge, as it does along straight sides.
+    vec3 glow = mix(bG, gG, io);
     clipIn(clamp(e.d - (ins - 0.1 * hw) + 0.5, 0.0, 1.0) * io);
+    gG = glow;
     gC *= keep;
     gA *= keep;
     gG *= keep;
