@@ -22,7 +22,12 @@ void style18(FxEdge e) {
     neon(dl, 1.3 * hw, col, 1.0);
     neon(max(0.781 * abs(f - 2.2 * wC), abs(lq.y) - 0.7 * hs), 0.45 * hw, mix(col, vec3(1.0), 0.3), 0.3);
 
-    clipIn(io);
+    // The chevrons are cut at the frame line's outer edge, not at the slice edge: where the outline leaves
+    // the unit box (circles, ellipses) they would run on past the line to the edge. Their glow still
+    // reaches the edge, as it does along straight sides.
+    vec3 glow = mix(bG, gG, io);
+    clipIn(clamp(e.d - (ins - 0.1 * hw) + 0.5, 0.0, 1.0) * io);
+    gG = glow;
     gC *= keep;
     gA *= keep;
     gG *= keep;

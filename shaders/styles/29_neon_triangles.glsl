@@ -1,6 +1,6 @@
 // styles: 29
 // Neon Triangles (and every style number without a body): a frame line and a row of alternating, gently breathing
-// triangles along the slice's long axis, cut at the slice edge. Reads the unit box frame lq, hl, hs and the common quantities.
+// triangles along the slice's long axis, cut at the frame line. Reads the unit box frame lq, hl, hs and the common quantities.
 void style29(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.7 * hw, c1, 0.6);
     markBase();
@@ -19,7 +19,12 @@ void style29(FxEdge e) {
         neon(abs(sd), 1.2 * hw, up ? c1 : c0, 1.0);
         neon(abs(sd + 1.4 * u), 0.5 * hw, c2, 0.4); // inner outline
     }
-    clipIn(io);
+    // The triangles are cut at the frame line's outer edge, not at the slice edge: where the outline leaves
+    // the unit box (circles, ellipses) they would run on past the line to the edge. Their glow still
+    // reaches the edge, as it does along straight sides.
+    vec3 glow = mix(bG, gG, io);
+    clipIn(clamp(e.d - (ins - 0.1 * hw) + 0.5, 0.0, 1.0) * io);
+    gG = glow;
     gC *= keep;
     gA *= keep;
     gG *= keep;

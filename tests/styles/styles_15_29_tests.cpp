@@ -77,6 +77,43 @@ TEST_F(Styles15To29, SliceFillersDrawNothingOutsideTheSlice) {
     }
 }
 
+// On a circle or an ellipse the unit box reaches past the outline, and the
+// long-axis patterns are cut at the frame line, not at the slice edge: between
+// the line and the edge nothing of theirs shows. The line's own depth is read
+// where no pattern reaches, at the top of the outline.
+TEST_F(Styles15To29, LongAxisPatternsStopAtTheFrameLineOnRoundOutlines) {
+    auto oval = [](float cx, float cy, float rx, float ry) {
+        Points ring;
+        for (int i = 0; i < 96; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / 96.0f;
+            ring.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+        }
+        return ring;
+    };
+    const Points shapes[] = {oval(160, 160, 130, 130), oval(160, 160, 140, 80)};
+    for (int s : {kNeonChevrons, kNeonTriangles})
+        for (const Points& slice : shapes) {
+            SCOPED_TRACE(std::string(stylePresets[s].name) +
+                         (&slice == shapes ? " on a circle" : " on an ellipse"));
+            make({slice}, 320, 320);
+            bare(s);
+            set("Colors", 9); // white: alpha alone tells the shapes
+            const fx::host::Image img = frameAt(0.9);
+            int top = 0;
+            while (top < 160 && img.at(160, top)[3] < 128) ++top;
+            const float lineDepth = depthOf(slice, 160, top);
+            ASSERT_LT(top, 160);
+            int between = 0;
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x) {
+                    const float d = depthOf(slice, x, y);
+                    if (d > 0.5f && d < lineDepth - 2.0f && img.at(x, y)[3] >= 128 && ++between <= 3)
+                        ADD_FAILURE() << "drawn at depth " << d << " at " << x << "," << y;
+                }
+            EXPECT_EQ(between, 0);
+        }
+}
+
 // "Center Clear" leaves an oval in the middle free, except in the two styles
 // whose centre is the point of the picture.
 TEST_F(Styles15To29, CenterClearLeavesTheOvalFreeExceptBurstRingAndEqBars) {

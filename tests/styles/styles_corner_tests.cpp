@@ -3,6 +3,7 @@
 // sides meet without a cut where their territories meet behind the arc.
 #include "tests/styles/style_test_support.h"
 
+#include <algorithm>
 #include <array>
 
 namespace fx::styletest {
@@ -131,6 +132,23 @@ TEST_F(Corners, FlamesOfEverySideNearAPixelBlendAlike) {
             worst = std::max({worst, verticalSeam(img, 74, 40, 72), bisectorSeam(img, 30, 3, 44)});
         }
         EXPECT_LE(worst, 3.0) << "style " << style;
+    }
+}
+
+// A deep band of chevrons on a short side beside the shallow stripes of a long one ends a little short of
+// the corner's mitre, where the two sides' territories meet, instead of being cut through by it.
+TEST_F(Corners, ChevronBandsEndShortOfTheMitre) {
+    for (double time : {0.5, 1.0, 1.5, 2.0}) {
+        make({rectXYWH(40, 40, 460, 360)}, 1280, 720);
+        set("Style", 10);
+        set("Frame Only", 1);
+        const Image img = frameAt(time);
+        int lit = 0;
+        for (int k = 70; k < 110; ++k) { // deeper than the long side's band, within the short side's
+            const uint8_t* px = img.at(40 + k, 40 + k);
+            lit += std::max({px[0], px[1], px[2]}) > 128;
+        }
+        EXPECT_EQ(lit, 0) << "at " << time << " s";
     }
 }
 
