@@ -5,10 +5,15 @@ void style08(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.6 * hw, c0, 0.9);
 
     float base = ins + hw;
-    float y = e.d - base;
+    float y = outlineDepth(e) - base;
     float Hb = H * (0.8 + 0.3 * E);
 
-    float fg = fogAt(e, base, 0.7 * Hb, 0.6, 0.0, 21.0);
+    // The fog of two sides that share no corner blends where their territories meet (a strip's middle).
+    float fg = 0.0;
+    if (e.d - base < 0.91 * Hb) {
+        FxRival rv = fxRival(e, 0.6 * max(e.d - base, 8.0));
+        fg = fogAt(e, rv, base, 0.7 * Hb, 0.6, 0.0, 21.0);
+    }
     fillc(0.55 * smoothstep(0.5, 0.95, fg), c1);
     gG += 0.6 * c1 * smoothstep(0.4, 1.0, fg);
 
@@ -17,7 +22,8 @@ void style08(FxEdge e) {
         vec2 w = p + vec2(vnoise(p / (4.0 * u)), vnoise(p / (4.0 * u) + 9.0)) * 2.5 * u;
         vec2 vr = voro(w, 4.5 * u * uSz.y, 0.0);
         float mask = smoothstep(0.35, 0.6, vnoise(w / (9.0 * u) + 3.0 * vr.y) + 0.5 * fall);
-        float pulse = 0.7 + 0.3 * sin(fxTurn(2.5, t) + 6.2831853 * vr.y + 20.0 * x);
+        // Each cell pulses at its own phase: a phase along the outline would jump across corner bisectors.
+        float pulse = 0.7 + 0.3 * sin(fxTurn(2.5, t) + 6.2831853 * vr.y);
         neon(vr.x, hw * (0.2 + 0.55 * fall), mix(c1, c0, fall) * pulse * mask, 0.6 * fall * mask);
     }
 }

@@ -4,7 +4,7 @@
 void style13(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.7 * hw, c1, 0.8);
 
-    float y = e.d - ins;
+    float y = outlineDepth(e) - ins;
     float fall = 1.0 - smoothstep(0.7 * H, 1.6 * H, y);
     if (fall > 0.0 && y > 0.0) {
         float R = 4.2 * u * uSz.y;
