@@ -19,9 +19,14 @@ void style08(FxEdge e) {
 
     if (y > -3.0 && y < 1.25 * Hb + 3.0 * SIG) {
         float fall = 1.0 - smoothstep(0.2 * Hb, 1.15 * Hb, y);
-        vec2 w = p + vec2(vnoise(p / (4.0 * u)), vnoise(p / (4.0 * u) + 9.0)) * 2.5 * u;
-        vec2 vr = voro(w, 4.5 * u * uSz.y, 0.0);
-        float mask = smoothstep(0.35, 0.6, vnoise(w / (9.0 * u) + 3.0 * vr.y) + 0.5 * fall);
+        // The network is laid out at the default size (10) and zoomed about the slice's box centre, so a small
+        // step of Size barely moves the cracks under the band; at the default size it is the screen pattern.
+        float z = u / 10.0;
+        vec2 q = ub.xy + lp / z;
+        vec2 w = q + vec2(vnoise(q / 40.0), vnoise(q / 40.0 + 9.0)) * 25.0;
+        vec2 vr = voro(w, 45.0 * uSz.y, 0.0);
+        vr.x *= z;
+        float mask = smoothstep(0.35, 0.6, vnoise(w / 90.0 + 3.0 * vr.y) + 0.5 * fall);
         // Each cell pulses at its own phase: a phase along the outline would jump across corner bisectors.
         float pulse = 0.7 + 0.3 * sin(fxTurn(2.5, t) + 6.2831853 * vr.y);
         neon(vr.x, hw * (0.2 + 0.55 * fall), mix(c1, c0, fall) * pulse * mask, 0.6 * fall * mask);
