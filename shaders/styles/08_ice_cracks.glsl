@@ -8,9 +8,10 @@ void style08(FxEdge e) {
     float y = outlineDepth(e) - base;
     float Hb = H * (0.8 + 0.3 * E);
 
-    // The fog of two sides that share no corner blends where their territories meet (a strip's middle).
+    // The fog of two sides that share no corner blends where their territories meet (a strip's middle). It
+    // shows only above 0.4, which its fall-off exp(-2.4 y / (0.7 Hb)) allows no deeper than 0.27 Hb.
     float fg = 0.0;
-    if (e.d - base < 0.91 * Hb) {
+    if (e.d - base < 0.27 * Hb) {
         FxRival rv = fxRival(e, 0.6 * max(e.d - base, 8.0));
         fg = fogAt(e, rv, base, 0.7 * Hb, 0.6, 0.0, 21.0);
     }
