@@ -5,19 +5,31 @@ void style08(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.6 * hw, c0, 0.9);
 
     float base = ins + hw;
-    float y = e.d - base;
+    float y = outlineDepth(e) - base;
     float Hb = H * (0.8 + 0.3 * E);
 
-    float fg = fogAt(e, base, 0.7 * Hb, 0.6, 0.0, 21.0);
+    // The fog of two sides that share no corner blends where their territories meet (a strip's middle). It
+    // shows only above 0.4, which its fall-off exp(-2.4 y / (0.7 Hb)) allows no deeper than 0.27 Hb.
+    float fg = 0.0;
+    if (e.d - base < 0.27 * Hb) {
+        FxRival rv = fxRival(e, 0.6 * max(e.d - base, 8.0));
+        fg = fogAt(e, rv, base, 0.7 * Hb, 0.6, 0.0, 21.0);
+    }
     fillc(0.55 * smoothstep(0.5, 0.95, fg), c1);
     gG += 0.6 * c1 * smoothstep(0.4, 1.0, fg);
 
     if (y > -3.0 && y < 1.25 * Hb + 3.0 * SIG) {
         float fall = 1.0 - smoothstep(0.2 * Hb, 1.15 * Hb, y);
-        vec2 w = p + vec2(vnoise(p / (4.0 * u)), vnoise(p / (4.0 * u) + 9.0)) * 2.5 * u;
-        vec2 vr = voro(w, 4.5 * u * uSz.y, 0.0);
-        float mask = smoothstep(0.35, 0.6, vnoise(w / (9.0 * u) + 3.0 * vr.y) + 0.5 * fall);
-        float pulse = 0.7 + 0.3 * sin(fxTurn(2.5, t) + 6.2831853 * vr.y + 20.0 * x);
+        // The network is laid out at the default size (10) and zoomed about the slice's box centre, so a small
+        // step of Size barely moves the cracks under the band; at the default size it is the screen pattern.
+        float z = u / 10.0;
+        vec2 q = ub.xy + lp / z;
+        vec2 w = q + vec2(vnoise(q / 40.0), vnoise(q / 40.0 + 9.0)) * 25.0;
+        vec2 vr = voro(w, 45.0 * uSz.y, 0.0);
+        vr.x *= z;
+        float mask = smoothstep(0.35, 0.6, vnoise(w / 90.0 + 3.0 * vr.y) + 0.5 * fall);
+        // Each cell pulses at its own phase: a phase along the outline would jump across corner bisectors.
+        float pulse = 0.7 + 0.3 * sin(fxTurn(2.5, t) + 6.2831853 * vr.y);
         neon(vr.x, hw * (0.2 + 0.55 * fall), mix(c1, c0, fall) * pulse * mask, 0.6 * fall * mask);
     }
 }

@@ -68,11 +68,13 @@ float ribbon(FxEdge e, float D, float A, float k, float rate, float ph0) {
     vec2 kw = vec2(loopRate(k, e.N), loopRate(0.47 * k, e.N));
     vec2 ph = vec2(fxCycles(rate, t) + ph0, fxCycles(-0.6 * rate, t) - 0.6 * ph0);
     float r = ribbonSide(e.kp, e.kc, e.d1, D, A, kw, ph);
-    if (!e.has2) return r;
+    if (!e.has2 && !(e.blend2 && e.cvxC)) return r;
     // Near a sharp corner the second side's ribbon runs on into it, across the owning side's ribbon band
     // only: it never leaves the slice past a convex corner nor runs on along a concave one. It is looked
     // for as far along the owning side as its band and glow reach, which is further at sharp tips.
-    float m = max(e.kp.z < 0.5 * e.kp.w ? e.kc.x : e.kc.y, 0.0);
+    // Beside a rounded convex corner the second side is the one past its arc: where the arc is tighter than
+    // the ribbon is deep, the two sides' ribbons meet past the arc as at a sharp corner (taken as square).
+    float m = e.has2 ? max(e.kp.z < 0.5 * e.kp.w ? e.kc.x : e.kc.y, 0.0) : 1.0;
     float sinT = 2.0 * m / (1.0 + m * m);
     float cosT = (1.0 - m * m) / (1.0 + m * m);
     float reach = m * (D + A) + (2.0 * A * max(cosT, 0.0) + A + 3.0 * SIG) / max(sinT, 1e-3);

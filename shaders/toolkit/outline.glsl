@@ -54,6 +54,15 @@ bool convexCorner(FxEdge e, out vec2 q) {
     return e.hasC && e.cvxC;
 }
 
+// Depth as the distance to the outline, for fades that reach deep inside: e.d, but behind a sharp concave
+// corner the distance to its vertex. e.d is mitred there (square contours), so it jumps where that corner's
+// ground meets a third side's deeper in (the middle of an L's bend).
+float outlineDepth(FxEdge e) {
+    if (!e.has2 || e.cvx || e.kc.z != 0.0 || e.d <= 0.0) return e.d;
+    float b = max(-e.kp.z, e.kp.z - e.kp.w); // px beyond the side's end, at the corner
+    return b > 0.0 ? length(vec2(b, e.d1)) : e.d;
+}
+
 void sideOf(FxEdge e, int s, out vec4 kp, out vec4 kc, out vec2 rng, out float d) {
     if (s == 0) {
         kp = e.kp;

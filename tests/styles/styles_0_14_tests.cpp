@@ -207,6 +207,36 @@ TEST_F(Styles, ShatteredGlassCrossfadesItsCycles) {
     }
 }
 
+// The screen-space patterns of "Ice Cracks" and "Honeycomb" zoom with "Size"
+// about the slice's box centre: a step of 1 % moves the cells under a band far
+// from the screen's origin by a few px, not by 1 % of their distance from it,
+// so few lit pixels change by more than a quarter of full scale.
+TEST_F(Styles, ScreenPatternsBarelyMoveWhenSizeSteps) {
+    const Points slice = rectXYWH(420, 300, 320, 200);
+    make({slice}, 760, 520);
+    for (int style : {8, 13}) {
+        SCOPED_TRACE(style);
+        set("Style", static_cast<float>(style));
+        set("Frame Only", 1);
+        set("Size", 50);
+        const Image a = frameAt(2.0);
+        set("Size", 50.5f);
+        const Image b = frameAt(2.0);
+        int lit = 0, changed = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const uint8_t *p = a.at(x, y), *q = b.at(x, y);
+                if (std::max(p[3], q[3]) <= 32) continue;
+                ++lit;
+                int most = 0;
+                for (int c = 0; c < 4; ++c) most = std::max(most, std::abs(p[c] - q[c]));
+                changed += most > 64;
+            }
+        ASSERT_GT(lit, 2000);
+        EXPECT_LE(changed, lit / 20) << changed << " of " << lit << " lit pixels changed";
+    }
+}
+
 // Nothing but soft glow leaves the slice: no pixel brighter than half scale
 // lies more than 6 px outside it. "Electric Blue" at the largest effect
 // heights swings its bolts by up to 1.15 x 0.19 of the height off lines only

@@ -333,7 +333,7 @@ TEST_F(Styles15To29, EqualSquarePanelsLookAlike) {
 // Patterns that run on past a corner or deeper than a side is long stay
 // inside the slice, so with the glow off nothing is drawn outside any
 // outline: "Neon Swirl" ribbons over sharp star tips, an L with its concave
-// corner and a plain rectangle; "LED Rainbow" rows, deeper than a thin bar is
+// corner and a plain rectangle, also at "Size" 200; "LED Rainbow" rows, deeper than a thin bar is
 // thick and than its ends are long, also at "Size" 50, where every row lies
 // deeper than a 30 px strip's ends are long (and the ends carry no pattern
 // period, so a row of theirs would run along its whole line).
@@ -361,6 +361,8 @@ TEST_F(Styles15To29, RibbonsAndDashRowsStayInsideTheSlice) {
          {0.3, 1.1},
          0},
         {kLedRainbow, {rectXYWH(30, 60, 600, 30), rectXYWH(30, 150, 600, 20)}, 660, 220, {0.3, 1.1}, 50},
+        // Tubes thicker than the effect height lets them swing.
+        {kNeonSwirl, {rectXYWH(40, 30, 300, 200), rectXYWH(380, 30, 200, 200)}, 620, 260, {0.5, 1.7}, 200},
     };
     for (const Case& c : cases) {
         make(c.slices, c.width, c.height);
