@@ -152,3 +152,53 @@ float dashRowDist(FxEdge e, float lo, float hi, float phase, float h) {
 float kOf(vec4 kp) {
     return kp.x + kp.y * kp.z / max(kp.w, 1e-3);
 }
+
+// px from q along the unit direction dv to where it leaves the slice through primitive j (its segment, or
+// its arc within the arc's angle); 1e9 when it does not. Lines and circles are not followed past their
+// ends: at a concave corner or beside a rounded one they run on inside the slice.
+float rayOutOf(int j, vec2 q, vec2 dv) {
+    vec4 t0 = fxET(j, 0);
+    vec4 t4 = fxET(j, 4);
+    vec2 a = t0.xy;
+    vec2 b = t0.zw;
+    if (t4.z > 0.0) {
+        vec2 c = t4.xy;
+        float w = t4.w;
+        vec2 v = q - c;
+        float bq = dot(v, dv);
+        float disc = bq * bq - (dot(v, v) - t4.z * t4.z);
+        if (disc < 0.0) return 1e9;
+        float root = sqrt(disc);
+        // The slice lies inside the circle when w > 0: it is left outwards, at the far crossing.
+        float tt = w > 0.0 ? -bq + root : -bq - root;
+        vec2 h = v + tt * dv;
+        bool onArc = w * fxCross(a - c, h) >= 0.0 && w * fxCross(h, b - c) >= 0.0;
+        return tt >= 0.0 && onArc ? tt : 1e9;
+    }
+    vec2 ab = b - a;
+    float len = max(length(ab), 1e-4);
+    vec2 dir = ab / len;
+    vec2 n = vec2(-dir.y, dir.x); // towards the solid side
+    float dl = dot(q - a, n);
+    float out_ = -dot(dv, n);
+    if (dl < -1.0 || out_ <= 1e-4) return 1e9;
+    float tt = max(dl, 0.0) / out_;
+    float along = dot(q + tt * dv - a, dir);
+    return along >= -1.0 && along <= len + 1.0 ? tt : 1e9;
+}
+
+// px from q (near the pixel) along dv to the outline, read from the pixel's owner and two primitives either
+// side of it in the ring (a rounded corner's two arc halves, or a side and what lies beyond it), and never
+// past the unit box's edge.
+float rayOut(vec2 q, vec2 dv) {
+    int me = int(vIdx.x + 0.5);
+    vec4 t2 = fxET(me, 2);
+    int p1 = int(t2.x + 0.5);
+    int n1 = int(t2.y + 0.5);
+    int p2 = int(fxET(p1, 2).x + 0.5);
+    int n2 = int(fxET(n1, 2).y + 0.5);
+    float r = min(rayOutOf(me, q, dv), min(rayOutOf(p1, q, dv), rayOutOf(n1, q, dv)));
+    r = min(r, min(rayOutOf(p2, q, dv), rayOutOf(n2, q, dv)));
+    vec2 toBox = (ub.zw - (q - ub.xy) * sign(dv)) / max(abs(dv), vec2(1e-3));
+    return min(r, min(toBox.x, toBox.y));
+}
