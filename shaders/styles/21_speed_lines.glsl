@@ -37,11 +37,13 @@ void style21(FxEdge e) {
         // A wedge that is widest at the edge and ends in a point at inner.
         float dist = (along < inner) ? length(vec2(along - inner, across)) : across;
 
-        // A neighbour's line fades out over the far half of the pixel's slot: past it, the next pixel's
-        // three slots no longer hold that line, and its glow would end there in a cut.
+        // A neighbour's glow fades out over the far half of the pixel's slot: past it, the next pixel's
+        // three slots no longer hold that line, and the glow would end there in a cut.
         float fade = j == 0 ? 1.0 : clamp(2.0 * (j < 0 ? 1.0 - f0 : f0), 0.0, 1.0);
         float w = max(width, 0.35);
-        neon(dist + (1.0 - fade) * (w + 4.0 * SIG), w, mix(c0, c1, h21(vec2(i, tq + 3.0))), 0.35);
+        vec3 col = mix(c0, c1, h21(vec2(i, tq + 3.0)));
+        neon(dist, w, col, 0.0);
+        gG += col * fxG(max(dist - w, 0.0), SIG) * 0.35 * fade;
     }
 
     clipIn(io);
