@@ -2,6 +2,8 @@
 // Ink Splatter: an ink layer growing in from the outline with a ragged edge, splashes beyond it and holes in it.
 // Reads depth e.d, the fragment position and the effect height; draws no frame line.
 
+const float s26_REST_UNIT = 10.0; // the default Size
+
 // Depth from the outline itself. Beyond the end of a side at a sharp concave corner e.d is the mitred
 // max of the two sides' lines, short of the true distance to the vertex: where that wedge meets the
 // ownership of a facing side deep in the slice the depth jumps, and the ink's edge with it.
@@ -23,13 +25,16 @@ void style26(FxEdge e) {
     vec2 g = p / max(H, 8.0);
 
     float n = fbm(1.4 * g + fxDrift(0.02, t));
-    float nf = fbm(p / (2.0 * u) + 5.0);
+    // Detail and drops scale about the unit's centre (at the default Size they lie as p puts them): scaled
+    // about the frame's corner, a small step of Size moved them by more than their size far from it.
+    vec2 rest = ub.xy / s26_REST_UNIT;
+    float nf = fbm((rest + lp / u) / 2.0 + 5.0);
 
     float edge = H * (0.25 + 0.95 * n) + (nf - 0.5) * 2.5 * u;
     float sd = y - edge;
 
     // Splashes: at most one drop per cell of 2.6u, only near the ink's edge.
-    vec2 c = p / (2.6 * u);
+    vec2 c = (rest + lp / u) / 2.6;
     vec2 r1 = h22(floor(c) + 31.0);
     float drop = length(fract(c) - 0.2 - 0.6 * r1) * 2.6 * u - 0.55 * u * r1.x * r1.x;
     // Limits as shapes rather than tests, so a drop or hole that crosses one ends in an antialiased edge.
