@@ -13,6 +13,7 @@ void style21(FxEdge e) {
     float i0 = floor(sa);
     float f0 = sa - i0;
     float tq = fxStep(12.0, t);
+    FxRayRing ring = rayRing();
 
     for (int j = -1; j <= 1; ++j) {
         float i = mod(i0 + float(j), s21_SLOTS);
@@ -26,7 +27,7 @@ void style21(FxEdge e) {
         // From the centre to the outline along dv: the line darts in from the slice's own edge, whatever
         // the side's direction, not from the unit box's (which on a slanted side lies outside the slice).
         float along = dot(lp, dv);
-        float rE = along + rayOut(ub.xy + along * dv, dv);
+        float rE = along + rayOut(ring, ub.xy + along * dv, dv);
         float inner = rE - min(rE * (0.15 + 0.4 * h21(vec2(7.3 * i, tq))),
                                hm * (0.25 + 0.55 * h21(vec2(5.1 * i, tq))));
 

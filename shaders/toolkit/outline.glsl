@@ -153,20 +153,28 @@ float kOf(vec4 kp) {
     return kp.x + kp.y * kp.z / max(kp.w, 1e-3);
 }
 
-// px from q along the unit direction dv to where it leaves the slice through primitive j (its segment, or
-// its arc within the arc's angle); 1e9 when it does not. Lines and circles are not followed past their
-// ends: at a concave corner or beside a rounded one they run on inside the slice.
-float rayOutOf(int j, vec2 q, vec2 dv) {
-    vec4 t0 = fxET(j, 0);
-    vec4 t4 = fxET(j, 4);
-    vec2 a = t0.xy;
-    vec2 b = t0.zw;
-    if (t4.z > 0.0) {
-        vec2 c = t4.xy;
-        float w = t4.w;
+// Primitive j's texels 0 and 4, as rayOutOf reads them.
+struct FxRayPiece {
+    vec4 t0;
+    vec4 t4;
+};
+
+FxRayPiece rayPiece(int j) {
+    return FxRayPiece(fxET(j, 0), fxET(j, 4));
+}
+
+// px from q along the unit direction dv to where it leaves the slice through piece g (its segment, or its
+// arc within the arc's angle); 1e9 when it does not. Lines and circles are not followed past their ends:
+// at a concave corner or beside a rounded one they run on inside the slice.
+float rayOutOf(FxRayPiece g, vec2 q, vec2 dv) {
+    vec2 a = g.t0.xy;
+    vec2 b = g.t0.zw;
+    if (g.t4.z > 0.0) {
+        vec2 c = g.t4.xy;
+        float w = g.t4.w;
         vec2 v = q - c;
         float bq = dot(v, dv);
-        float disc = bq * bq - (dot(v, v) - t4.z * t4.z);
+        float disc = bq * bq - (dot(v, v) - g.t4.z * g.t4.z);
         if (disc < 0.0) return 1e9;
         float root = sqrt(disc);
         // The slice lies inside the circle when w > 0: it is left outwards, at the far crossing.
@@ -187,18 +195,32 @@ float rayOutOf(int j, vec2 q, vec2 dv) {
     return along >= -1.0 && along <= len + 1.0 ? tt : 1e9;
 }
 
-// px from q (near the pixel) along dv to the outline, read from the pixel's owner and two primitives either
-// side of it in the ring (a rounded corner's two arc halves, or a side and what lies beyond it), and never
-// past the unit box's edge.
-float rayOut(vec2 q, vec2 dv) {
+// The pixel's owner and the pieces either side of it in the ring that a ray leaving the slice near it may
+// cross: the next ones, and past an arc half the ones after (a rounded corner is two halves, then the side).
+struct FxRayRing {
+    FxRayPiece g[5];
+    int n;
+};
+
+FxRayRing rayRing() {
+    FxRayRing r;
     int me = int(vIdx.x + 0.5);
     vec4 t2 = fxET(me, 2);
     int p1 = int(t2.x + 0.5);
     int n1 = int(t2.y + 0.5);
-    int p2 = int(fxET(p1, 2).x + 0.5);
-    int n2 = int(fxET(n1, 2).y + 0.5);
-    float r = min(rayOutOf(me, q, dv), min(rayOutOf(p1, q, dv), rayOutOf(n1, q, dv)));
-    r = min(r, min(rayOutOf(p2, q, dv), rayOutOf(n2, q, dv)));
+    r.g[0] = rayPiece(me);
+    r.g[1] = rayPiece(p1);
+    r.g[2] = rayPiece(n1);
+    r.n = 3;
+    if (r.g[1].t4.z > 0.0) r.g[r.n++] = rayPiece(int(fxET(p1, 2).x + 0.5));
+    if (r.g[2].t4.z > 0.0) r.g[r.n++] = rayPiece(int(fxET(n1, 2).y + 0.5));
+    return r;
+}
+
+// px from q (near the pixel) along dv to the outline, never past the unit box's edge.
+float rayOut(FxRayRing r, vec2 q, vec2 dv) {
     vec2 toBox = (ub.zw - (q - ub.xy) * sign(dv)) / max(abs(dv), vec2(1e-3));
-    return min(r, min(toBox.x, toBox.y));
+    float t = min(toBox.x, toBox.y);
+    for (int k = 0; k < r.n; ++k) t = min(t, rayOutOf(r.g[k], q, dv));
+    return t;
 }
