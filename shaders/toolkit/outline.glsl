@@ -195,11 +195,10 @@ float rayOutOf(FxRayPiece g, vec2 q, vec2 dv) {
     return along >= -1.0 && along <= len + 1.0 ? tt : 1e9;
 }
 
-// The pixel's owner and the pieces either side of it in the ring that a ray leaving the slice near it may
-// cross: the next ones, and past an arc half the ones after (a rounded corner is two halves, then the side).
+// The pixel's owner and the two pieces either side of it in the ring, which a ray leaving the slice near it
+// may cross: a rounded corner is two arc halves and then the side, a curve many short pieces.
 struct FxRayRing {
     FxRayPiece g[5];
-    int n;
 };
 
 FxRayRing rayRing() {
@@ -211,9 +210,8 @@ FxRayRing rayRing() {
     r.g[0] = rayPiece(me);
     r.g[1] = rayPiece(p1);
     r.g[2] = rayPiece(n1);
-    r.n = 3;
-    if (r.g[1].t4.z > 0.0) r.g[r.n++] = rayPiece(int(fxET(p1, 2).x + 0.5));
-    if (r.g[2].t4.z > 0.0) r.g[r.n++] = rayPiece(int(fxET(n1, 2).y + 0.5));
+    r.g[3] = rayPiece(int(fxET(p1, 2).x + 0.5));
+    r.g[4] = rayPiece(int(fxET(n1, 2).y + 0.5));
     return r;
 }
 
@@ -221,6 +219,6 @@ FxRayRing rayRing() {
 float rayOut(FxRayRing r, vec2 q, vec2 dv) {
     vec2 toBox = (ub.zw - (q - ub.xy) * sign(dv)) / max(abs(dv), vec2(1e-3));
     float t = min(toBox.x, toBox.y);
-    for (int k = 0; k < r.n; ++k) t = min(t, rayOutOf(r.g[k], q, dv));
+    for (int k = 0; k < 5; ++k) t = min(t, rayOutOf(r.g[k], q, dv));
     return t;
 }
