@@ -196,9 +196,12 @@ float rayOutOf(FxRayPiece g, vec2 q, vec2 dv) {
 }
 
 // The pixel's owner and the two pieces either side of it in the ring, which a ray leaving the slice near it
-// may cross: a rounded corner is two arc halves and then the side, a curve many short pieces.
+// usually crosses: a rounded corner is two arc halves and then the side, a curve many short pieces. p2 and
+// n2 are the outermost two, where a longer search goes on.
 struct FxRayRing {
     FxRayPiece g[5];
+    int p2;
+    int n2;
 };
 
 FxRayRing rayRing() {
@@ -207,18 +210,32 @@ FxRayRing rayRing() {
     vec4 t2 = fxET(me, 2);
     int p1 = int(t2.x + 0.5);
     int n1 = int(t2.y + 0.5);
+    r.p2 = int(fxET(p1, 2).x + 0.5);
+    r.n2 = int(fxET(n1, 2).y + 0.5);
     r.g[0] = rayPiece(me);
     r.g[1] = rayPiece(p1);
     r.g[2] = rayPiece(n1);
-    r.g[3] = rayPiece(int(fxET(p1, 2).x + 0.5));
-    r.g[4] = rayPiece(int(fxET(n1, 2).y + 0.5));
+    r.g[3] = rayPiece(r.p2);
+    r.g[4] = rayPiece(r.n2);
     return r;
 }
 
-// px from q (near the pixel) along dv to the outline, never past the unit box's edge.
+// px from q (near the pixel) along dv to the outline, never past the unit box's edge. A ray that leaves
+// through none of the ring's five pieces (slanting across a curve's short pieces) is followed on along the
+// ring, the way it heads, for a few pieces more.
 float rayOut(FxRayRing r, vec2 q, vec2 dv) {
-    vec2 toBox = (ub.zw - (q - ub.xy) * sign(dv)) / max(abs(dv), vec2(1e-3));
-    float t = min(toBox.x, toBox.y);
+    float t = 1e9;
     for (int k = 0; k < 5; ++k) t = min(t, rayOutOf(r.g[k], q, dv));
-    return t;
+    if (t >= 1e9) {
+        vec2 chord = r.g[0].t0.zw - r.g[0].t0.xy;
+        bool ahead = dot(dv, chord) > 0.0;
+        int j = ahead ? r.n2 : r.p2;
+        for (int k = 0; k < 8 && t >= 1e9; ++k) {
+            vec4 t2 = fxET(j, 2);
+            j = int((ahead ? t2.y : t2.x) + 0.5);
+            t = rayOutOf(rayPiece(j), q, dv);
+        }
+    }
+    vec2 toBox = (ub.zw - (q - ub.xy) * sign(dv)) / max(abs(dv), vec2(1e-3));
+    return min(t, min(toBox.x, toBox.y));
 }
