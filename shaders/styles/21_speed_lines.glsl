@@ -13,7 +13,11 @@ void style21(FxEdge e) {
     float i0 = floor(sa);
     float f0 = sa - i0;
     float tq = fxStep(12.0, t);
-    FxRayRing ring = rayRing();
+    // How far short of the unit box's edge the outline lies, looking out from the centre through the pixel:
+    // the lines dart in from the slice's own edge, whatever the side's direction, not from the box's (which
+    // on a slanted side lies outside the slice). Once per pixel: the three slots look out almost alike.
+    vec2 out0 = dot(lp, lp) > 1e-6 ? normalize(lp) : vec2(1.0, 0.0);
+    float short0 = max(rayOutBox(p, out0) - rayOut(out0), 0.0);
 
     for (int j = -1; j <= 1; ++j) {
         float i = mod(i0 + float(j), s21_SLOTS);
@@ -24,13 +28,11 @@ void style21(FxEdge e) {
         float ang = ((i + 0.5 + 0.8 * (h21(vec2(3.1 * i, tq)) - 0.5)) / s21_SLOTS - 0.5) * 6.2831853;
         vec2 dv = vec2(cos(ang), sin(ang));
 
-        // From the centre to the outline along dv: the line darts in from the slice's own edge, whatever
-        // the side's direction, not from the unit box's (which on a slanted side lies outside the slice).
-        float along = dot(lp, dv);
-        float rE = along + rayOut(ring, ub.xy + along * dv, dv);
+        float rE = min(ub.z / max(abs(dv.x), 1e-3), ub.w / max(abs(dv.y), 1e-3)) - short0;
         float inner = rE - min(rE * (0.15 + 0.4 * h21(vec2(7.3 * i, tq))),
                                hm * (0.25 + 0.55 * h21(vec2(5.1 * i, tq))));
 
+        float along = dot(lp, dv);
         float across = abs(dot(lp, vec2(-dv.y, dv.x)));
         float s = clamp((along - inner) / max(rE - inner, 1.0), 0.0, 1.0);
         float width = hw * (0.5 + 1.8 * h21(vec2(1.9 * i, tq))) * s;

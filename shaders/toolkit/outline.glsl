@@ -195,47 +195,30 @@ float rayOutOf(FxRayPiece g, vec2 q, vec2 dv) {
     return along >= -1.0 && along <= len + 1.0 ? tt : 1e9;
 }
 
-// The pixel's owner and the two pieces either side of it in the ring, which a ray leaving the slice near it
-// usually crosses: a rounded corner is two arc halves and then the side, a curve many short pieces. p2 and
-// n2 are the outermost two, where a longer search goes on.
-struct FxRayRing {
-    FxRayPiece g[5];
-    int p2;
-    int n2;
-};
+// px from q along the unit direction dv to the edge of the unit box.
+float rayOutBox(vec2 q, vec2 dv) {
+    vec2 toBox = (ub.zw - (q - ub.xy) * sign(dv)) / max(abs(dv), vec2(1e-3));
+    return min(toBox.x, toBox.y);
+}
 
-FxRayRing rayRing() {
-    FxRayRing r;
+// px from the pixel along dv to the outline, never past the unit box's edge. Read from the owner and its
+// ring neighbours; a ray that leaves through none of them (slanting across a curve's short pieces, or past
+// a rounded corner's two arc halves) is followed on along the ring, the way it heads, for a few pieces more.
+float rayOut(vec2 dv) {
     int me = int(vIdx.x + 0.5);
     vec4 t2 = fxET(me, 2);
     int p1 = int(t2.x + 0.5);
     int n1 = int(t2.y + 0.5);
-    r.p2 = int(fxET(p1, 2).x + 0.5);
-    r.n2 = int(fxET(n1, 2).y + 0.5);
-    r.g[0] = rayPiece(me);
-    r.g[1] = rayPiece(p1);
-    r.g[2] = rayPiece(n1);
-    r.g[3] = rayPiece(r.p2);
-    r.g[4] = rayPiece(r.n2);
-    return r;
-}
-
-// px from q (near the pixel) along dv to the outline, never past the unit box's edge. A ray that leaves
-// through none of the ring's five pieces (slanting across a curve's short pieces) is followed on along the
-// ring, the way it heads, for a few pieces more.
-float rayOut(FxRayRing r, vec2 q, vec2 dv) {
-    float t = 1e9;
-    for (int k = 0; k < 5; ++k) t = min(t, rayOutOf(r.g[k], q, dv));
+    FxRayPiece own = rayPiece(me);
+    float t = min(rayOutOf(own, p, dv), min(rayOutOf(rayPiece(p1), p, dv), rayOutOf(rayPiece(n1), p, dv)));
     if (t >= 1e9) {
-        vec2 chord = r.g[0].t0.zw - r.g[0].t0.xy;
-        bool ahead = dot(dv, chord) > 0.0;
-        int j = ahead ? r.n2 : r.p2;
-        for (int k = 0; k < 8 && t >= 1e9; ++k) {
-            vec4 t2 = fxET(j, 2);
-            j = int((ahead ? t2.y : t2.x) + 0.5);
-            t = rayOutOf(rayPiece(j), q, dv);
+        bool ahead = dot(dv, own.t0.zw - own.t0.xy) > 0.0;
+        int j = ahead ? n1 : p1;
+        for (int k = 0; k < 10 && t >= 1e9; ++k) {
+            vec4 tj = fxET(j, 2);
+            j = int((ahead ? tj.y : tj.x) + 0.5);
+            t = rayOutOf(rayPiece(j), p, dv);
         }
     }
-    vec2 toBox = (ub.zw - (q - ub.xy) * sign(dv)) / max(abs(dv), vec2(1e-3));
-    return min(t, min(toBox.x, toBox.y));
+    return min(t, rayOutBox(p, dv));
 }
