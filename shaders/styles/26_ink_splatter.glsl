@@ -1,27 +1,11 @@
 // styles: 26
 // Ink Splatter: an ink layer growing in from the outline with a ragged edge, splashes beyond it and holes in it.
-// Reads depth e.d, the fragment position and the effect height; draws no frame line.
+// Reads the depth from the outline, the fragment position, the unit box and the effect height; no frame line.
 
 const float s26_REST_UNIT = 10.0; // the default Size
 
-// Depth from the outline itself. Beyond the end of a side at a sharp concave corner e.d is the mitred
-// max of the two sides' lines, short of the true distance to the vertex: where that wedge meets the
-// ownership of a facing side deep in the slice the depth jumps, and the ink's edge with it.
-float s26_depth(FxEdge e) {
-    if (!(e.hasC && !e.cvxC && e.cr == 0.0)) return e.d;
-    float m = abs(e.cm); // a concave corner's trim per px is negative: the line grows with depth
-    float ca = (1.0 - m * m) / (1.0 + m * m);
-    float sa = max(2.0 * m / (1.0 + m * m), 1e-3);
-    // How far the pixel lies past each side's end; both > 0 only in the wedge the vertex is nearest in.
-    vec2 q = e.cq;
-    float b1 = (q.y - q.x * ca) / sa;
-    float b2 = (q.x - q.y * ca) / sa;
-    if (b1 <= 0.0 || b2 <= 0.0) return e.d;
-    return max(e.d, length(vec2(q.x, b1)));
-}
-
 void style26(FxEdge e) {
-    float y = s26_depth(e) - ins;
+    float y = outlineDepth(e) - ins;
     vec2 g = p / max(H, 8.0);
 
     float n = fbm(1.4 * g + fxDrift(0.02, t));

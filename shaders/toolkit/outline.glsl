@@ -153,6 +153,19 @@ float kOf(vec4 kp) {
     return kp.x + kp.y * kp.z / max(kp.w, 1e-3);
 }
 
+// The pixel's distance from the outline inside the slice. e.d is that but past the end of a side at a sharp
+// concave corner, where it is the mitred larger of the two sides' line distances: short of the distance to
+// the corner's vertex, which is nearest there, so it jumps where that wedge meets a facing side's pixels.
+float outlineDepth(FxEdge e) {
+    if (!(e.has2 && !e.cvx)) return e.d;
+    int me = int(vIdx.x + 0.5);
+    vec4 t0 = fxET(me, 0);
+    float len = fxET(me, 1).y;
+    float along = fxAlong(p, t0, len).x;
+    if (along >= 0.0 && along <= len) return e.d;
+    return max(e.d, length(p - (along < 0.0 ? t0.xy : t0.zw)));
+}
+
 // Primitive j's texels 0 and 4, as rayOutOf reads them.
 struct FxRayPiece {
     vec4 t0;
