@@ -186,3 +186,73 @@ bool ringQuarter(FxEdge e, out vec3 r) {
 float cornerSpread(FxEdge e) {
     return max(e.cm, 1.0 / max(e.cm, 1e-3));
 }
+
+// Primitive j's texels 0 and 4, as rayOutOf reads them.
+struct FxRayPiece {
+    vec4 t0;
+    vec4 t4;
+};
+
+FxRayPiece rayPiece(int j) {
+    return FxRayPiece(fxET(j, 0), fxET(j, 4));
+}
+
+// px from q along the unit direction dv to where it leaves the slice through piece g (its segment, or its
+// arc within the arc's angle); 1e9 when it does not. Lines and circles are not followed past their ends:
+// at a concave corner or beside a rounded one they run on inside the slice.
+float rayOutOf(FxRayPiece g, vec2 q, vec2 dv) {
+    vec2 a = g.t0.xy;
+    vec2 b = g.t0.zw;
+    if (g.t4.z > 0.0) {
+        vec2 c = g.t4.xy;
+        float w = g.t4.w;
+        vec2 v = q - c;
+        float bq = dot(v, dv);
+        float disc = bq * bq - (dot(v, v) - g.t4.z * g.t4.z);
+        if (disc < 0.0) return 1e9;
+        float root = sqrt(disc);
+        // The slice lies inside the circle when w > 0: it is left outwards, at the far crossing.
+        float tt = w > 0.0 ? -bq + root : -bq - root;
+        vec2 h = v + tt * dv;
+        bool onArc = w * fxCross(a - c, h) >= 0.0 && w * fxCross(h, b - c) >= 0.0;
+        return tt >= 0.0 && onArc ? tt : 1e9;
+    }
+    vec2 ab = b - a;
+    float len = max(length(ab), 1e-4);
+    vec2 dir = ab / len;
+    vec2 n = vec2(-dir.y, dir.x); // towards the solid side
+    float dl = dot(q - a, n);
+    float out_ = -dot(dv, n);
+    if (dl < -1.0 || out_ <= 1e-4) return 1e9;
+    float tt = max(dl, 0.0) / out_;
+    float along = dot(q + tt * dv - a, dir);
+    return along >= -1.0 && along <= len + 1.0 ? tt : 1e9;
+}
+
+// px from q along the unit direction dv to the edge of the unit box.
+float rayOutBox(vec2 q, vec2 dv) {
+    vec2 toBox = (ub.zw - (q - ub.xy) * sign(dv)) / max(abs(dv), vec2(1e-3));
+    return min(toBox.x, toBox.y);
+}
+
+// px from the pixel along dv to the outline, never past the unit box's edge. Read from the owner and its
+// ring neighbours; a ray that leaves through none of them (slanting across a curve's short pieces, or past
+// a rounded corner's two arc halves) is followed on along the ring, the way it heads, for a few pieces more.
+float rayOut(vec2 dv) {
+    int me = int(vIdx.x + 0.5);
+    vec4 t2 = fxET(me, 2);
+    int p1 = int(t2.x + 0.5);
+    int n1 = int(t2.y + 0.5);
+    FxRayPiece own = rayPiece(me);
+    float t = min(rayOutOf(own, p, dv), min(rayOutOf(rayPiece(p1), p, dv), rayOutOf(rayPiece(n1), p, dv)));
+    if (t >= 1e9) {
+        bool ahead = dot(dv, own.t0.zw - own.t0.xy) > 0.0;
+        int j = ahead ? n1 : p1;
+        for (int k = 0; k < 10 && t >= 1e9; ++k) {
+            vec4 tj = fxET(j, 2);
+            j = int((ahead ? tj.y : tj.x) + 0.5);
+            t = rayOutOf(rayPiece(j), p, dv);
+        }
+    }
+    return min(t, rayOutBox(p, dv));
+}

@@ -1,7 +1,8 @@
 // Styles 15 to 29 seen in their rendered pixels over small layouts: what the
 // slice-filling patterns may draw and where, the equaliser's bars and their
-// audio, the long axis of portrait slices, the stars at the ends of a side,
-// the ink without a frame line.
+// audio and glow, the long axis of portrait slices, the stars at the ends of a
+// side, the ink without a frame line and at concave corners, the speed lines
+// on sides of every direction.
 // Colours and exact shapes are left to the shaders; these check geometry.
 #include "shaders/style_table.h"
 #include "tests/styles/style_test_support.h"
@@ -257,6 +258,31 @@ TEST_F(EqBars, AtLeastSixBarsInANarrowSlice) {
     }
     EXPECT_GE(runs, 6);
     EXPECT_LE(runs, 8);
+}
+
+// A bar's glow reaches past the edge of its column: above a shorter neighbour it fades on into that
+// column instead of ending at the edge in a step. Every column edge but the box's ends is looked at, in
+// rows clear of the frame line, with the glow on, at three moments of the noise.
+TEST_F(EqBars, GlowRunsOnAcrossColumnEdges) {
+    makeBars();
+    set("Glow", 1);
+    set("Audio React", 0);
+    const auto level = [](const uint8_t* px) { return std::max({px[0], px[1], px[2]}); };
+    int rows = 0, steps = 0;
+    for (double t : {0.4, 1.1, 1.9}) {
+        const fx::host::Image img = frameAt(t);
+        for (int b = 1; b < kBars; ++b) {
+            const int edge = kLeft + kW * b / kBars; // first px of bar b's column
+            for (int y = kTop + 12; y < kTop + kH - 12; ++y) {
+                const int l2 = level(img.at(edge - 2, y)), l1 = level(img.at(edge - 1, y));
+                const int r0 = level(img.at(edge, y)), r1 = level(img.at(edge + 1, y));
+                ++rows;
+                steps += std::abs(r0 - l1) > std::max(std::abs(l1 - l2), std::abs(r1 - r0)) + 24;
+            }
+        }
+    }
+    ASSERT_GT(rows, 1000);
+    EXPECT_LE(steps, rows / 200) << steps << " of " << rows << " rows step at a column edge";
 }
 
 // A portrait slice runs the long-axis patterns vertically: its picture is the
@@ -526,6 +552,88 @@ TEST_F(Styles15To29, InkSplatterDrawsNoFrameLine) {
         // The ink never reaches out of the slice.
         EXPECT_EQ(drawnIn(img, 0, 0, 320, 25), 0);
     }
+}
+
+// Speed Lines dart in from the outline on sides of every direction: the band just inside each side is lit
+// about as much as on any other side, and as on the sides of an upright square. Started at the unit box's
+// edge, the lines of slanted sides began outside the slice and barely reached in, and a square turned by
+// 45 degrees got lines at its corners only.
+TEST_F(Styles15To29, SpeedLinesStartOnSidesOfEveryDirection) {
+    struct Case {
+        const char* what;
+        Points poly;
+    };
+    const Case cases[] = {
+        {"upright square", {{98, 38}, {222, 38}, {222, 162}, {98, 162}}},
+        {"triangle", {{160, 16}, {300, 184}, {20, 184}}},
+        {"square at 45 degrees", {{160, 12}, {248, 100}, {160, 188}, {72, 100}}},
+    };
+    float upright = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make({c.poly}, 320, 200);
+        bare(kSpeedLines);
+        const size_t n = c.poly.size();
+        std::vector<int> band(n), lit(n);
+        for (double t : {0.5, 0.9, 1.3, 1.7}) { // the lines are struck anew 12 times a second
+            const fx::host::Image img = frameAt(t);
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x) {
+                    // Past the frame line, and away from the corners where two sides' bands meet.
+                    const float d = depthOf(c.poly, x, y);
+                    if (d < 11 || d > 17) continue;
+                    size_t side = 0;
+                    float best = 1e9f;
+                    for (size_t k = 0; k < n; ++k) {
+                        const float sd =
+                            outlineDistance({c.poly[k], c.poly[(k + 1) % n]}, x + 0.5f, y + 0.5f);
+                        if (sd < best) best = sd, side = k;
+                    }
+                    const Vec2 a = c.poly[side], b = c.poly[(side + 1) % n];
+                    const float along = ((x + 0.5f - a.x) * (b.x - a.x) + (y + 0.5f - a.y) * (b.y - a.y)) /
+                                        ((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+                    if (along < 0.2f || along > 0.8f) continue;
+                    ++band[side];
+                    lit[side] += img.at(x, y)[3] > 64;
+                }
+        }
+        float lo = 1, hi = 0;
+        for (size_t k = 0; k < n; ++k) {
+            ASSERT_GT(band[k], 400) << "side " << k;
+            const float share = static_cast<float>(lit[k]) / static_cast<float>(band[k]);
+            lo = std::min(lo, share);
+            hi = std::max(hi, share);
+        }
+        if (upright == 0) upright = lo;
+        EXPECT_GT(hi, 0.1f);
+        EXPECT_GE(lo, 0.5f * hi) << "the least lit side against the most";
+        EXPECT_GE(lo, 0.5f * upright) << "the least lit side against an upright square's";
+    }
+}
+
+// At a sharp concave corner the ink measures its depth from the corner itself, as it does when the corner
+// is rounded by a single px: both ink alike. Measured by the two sides' lines, the ink ran deeper in the
+// corner's wedge and was cut where the wedge met the facing side. The stem of a T, so the ink reaches the
+// middle of it.
+TEST_F(Styles15To29, InkSplatterAtAConcaveCornerInksAsWhenRounded) {
+    const Points tee = {{10, 10},   {310, 10},  {310, 100}, {210, 100},
+                        {210, 195}, {110, 195}, {110, 100}, {10, 100}};
+    std::vector<fx::host::Image> imgs;
+    for (float radius : {0.0f, 1.0f}) {
+        make({tee}, 320, 200);
+        bare(kInkSplatter);
+        set("Corner Radius", radius);
+        set("Size", 6);
+        set("Effect Height", 30); // the ink's edge runs about 28 px in
+        imgs.push_back(frameAt(0.7));
+    }
+    int wedge = 0, differ = 0;
+    for (int y = 10; y < 100; ++y)
+        for (int x = 110; x < 210; ++x) { // above the stem, past the ends of both corners' sides
+            ++wedge;
+            differ += (imgs[0].at(x, y)[3] > 127) != (imgs[1].at(x, y)[3] > 127);
+        }
+    EXPECT_LE(differ, wedge / 50) << differ << " of " << wedge;
 }
 
 } // namespace
