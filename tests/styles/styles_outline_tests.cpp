@@ -58,37 +58,23 @@ protected:
 };
 
 // A round screen of 64 short edges: "Electric Blue" crawls with fog and bolts all
-// round it instead of drawing a plain ring, and "Viewfinder" finds no corner to
-// bracket.
-TEST_F(Outlines, CurvesCarryTheirPatternAndHaveNoCorners) {
+// round it instead of drawing a plain ring. (Corner pieces on such a ring hang at its
+// quarters: styles_fit_tests.)
+TEST_F(Outlines, CurvesCarryTheirPattern) {
     const Points circle = ellipse(160, 160, 130, 130, 64);
     const float apothem = 130.0f * std::cos(kPi / 64);
-    {
-        const Image img = frameOnly(circle, 320, 320, 0, 1.0);
-        // Alpha along a circle 20 px inside the outline: a pattern varies, a plain ring does not.
-        std::vector<double> alpha;
-        for (int i = 0; i < 720; ++i) {
-            const float a = 2.0f * kPi * static_cast<float>(i) / 720.0f, r = apothem - 20.0f;
-            alpha.push_back(
-                img.at(static_cast<int>(160 + r * std::cos(a)), static_cast<int>(160 + r * std::sin(a)))[3]);
-        }
-        const double mean =
-            std::accumulate(alpha.begin(), alpha.end(), 0.0) / static_cast<double>(alpha.size());
-        double var = 0;
-        for (double v : alpha) var += (v - mean) * (v - mean);
-        EXPECT_GT(std::sqrt(var / static_cast<double>(alpha.size())), 20.0)
-            << "fog and bolts along the circle";
+    const Image img = frameOnly(circle, 320, 320, 0, 1.0);
+    // Alpha along a circle 20 px inside the outline: a pattern varies, a plain ring does not.
+    std::vector<double> alpha;
+    for (int i = 0; i < 720; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / 720.0f, r = apothem - 20.0f;
+        alpha.push_back(
+            img.at(static_cast<int>(160 + r * std::cos(a)), static_cast<int>(160 + r * std::sin(a)))[3]);
     }
-    {
-        const Image img = frameOnly(circle, 320, 320, 19, 1.0);
-        size_t bracketed = 0;
-        for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < img.width; ++x) {
-                const float depth = apothem - std::hypot(x + 0.5f - 160.0f, y + 0.5f - 160.0f);
-                if (depth > 20 && depth < 50 && drawn(img.at(x, y))) ++bracketed;
-            }
-        EXPECT_EQ(bracketed, 0u) << "the brackets' depth stays empty";
-    }
+    const double mean = std::accumulate(alpha.begin(), alpha.end(), 0.0) / static_cast<double>(alpha.size());
+    double var = 0;
+    for (double v : alpha) var += (v - mean) * (v - mean);
+    EXPECT_GT(std::sqrt(var / static_cast<double>(alpha.size())), 20.0) << "fog and bolts along the circle";
 }
 
 // Where the territories of two sides that share no corner meet, the styles that
