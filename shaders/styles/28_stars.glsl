@@ -31,6 +31,9 @@ void style28(FxEdge e) {
         // The star row: on short sides it rises to where its line keeps half the side's length, and in a
         // thin slice it keeps to the side's own half, where this side owns the pixels.
         float D = min(patternLineDepth(kp, kc, ins + 2.4 * u), 0.5 * hm);
+        // The halo dies out before the middle of a thin slice, where the opposite side, which does not draw
+        // these stars, takes over.
+        float farFade = smoothstep(0.0, 1.0, (hm - dd) / min(2.0 * SIG + 1.0, hm));
         float pp = fxPeriodPx(kp, kc, D);
         float n = fxCellId(kp, kc, rng, D, 0.0);
         float first = ceil(rng.x - 1e-4);
@@ -69,9 +72,15 @@ void style28(FxEdge e) {
             }
             float tw = 0.6 + 0.4 * sin(fxTurn(2.5, t) + 2.1 * cr);
 
-            // Point towards the outline.
+            // Point towards the outline. A star squeezed to nothing takes its tube with it: a wide tube
+            // around a point would be a blob reaching out of the slice.
             float sdS = sdStar5(vec2(q.x - at.x, -(q.y - at.y)), R, 0.48);
-            neon(abs(sdS), 0.8 * hw, mix(c0, c2, h11(cr)) * tw, 0.6 * tw);
+            float w = min(0.8 * hw, 0.5 * R);
+            vec3 col = mix(c0, c2, h11(cr)) * tw;
+            float dist = abs(sdS);
+            float cov = neonCover(dist, w);
+            if (cov > 0.0) fxCompose(cov, neonFill(dist, w, col));
+            gG += col * fxG(max(dist - w, 0.0), SIG) * (0.6 * tw) * farFade * (w / (0.8 * hw));
         }
     }
 }
