@@ -11,24 +11,35 @@ float pbCornerFit(float m, float a0, float D, float bx, float w) {
 }
 
 void style12(FxEdge e) {
-    // Blocks of the two sides overlap near a corner: both owners must composite them in the same
-    // order, or a seam shows along the corner's bisector. The side that starts earlier goes first.
-    int first = earlierSide(e);
     // A slice too thin for the outer row squeezes it into the side's own half (the far half belongs to the
     // opposite side: blocks crossing into it are cut there); the inner row then keeps only what fits below it.
     float reach0 = ins + u * (1.3 + 0.15 + 1.4 * uSz.y);
     float fit = min(hm / reach0, 1.0);
+    vec4 kps[4];
+    vec4 kcs[4];
+    vec2 rngs[4];
+    float dls[4];
+    int nS = nearSides(e, (ins + 3.7 * u) * fit + 1.7 * u * uSz.y + 3.0 * SIG, kps, kcs, rngs, dls);
+    // Blocks of neighbouring sides overlap near a corner: every owner must composite them in the same
+    // order, or a seam shows along the corner's bisector. Sides go in the order of their starts.
+    ivec4 order = ivec4(0, 1, 2, 3);
+    for (int a = 1; a < 4; ++a)
+        for (int b = a; b > 0; --b) {
+            if (b >= nS || loopCell(kps[order[b - 1]].x, e.N) <= loopCell(kps[order[b]].x, e.N)) break;
+            int sw = order[b];
+            order[b] = order[b - 1];
+            order[b - 1] = sw;
+        }
     for (int row = 0; row < 2; ++row) {
         float fr = float(row);
         float D = (ins + u * (1.3 + 2.4 * fr)) * fit;
-        for (int it = 0; it < 2; ++it) {
-            if (it == 1 && !e.has2) break;
-            int si = it ^ first;
-            vec4 kp;
-            vec4 kc;
-            vec2 rng;
-            float dl;
-            sideOf(e, si, kp, kc, rng, dl);
+        for (int it = 0; it < 4; ++it) {
+            if (it >= nS) break;
+            int si = order[it];
+            vec4 kp = kps[si];
+            vec4 kc = kcs[si];
+            vec2 rng = rngs[si];
+            float dl = dls[si];
             // Blocks are placed along a line that keeps half its side's length: deeper on a short side (or a
             // small arc) the line has no length, cells race and blocks scatter across the slice and out of it.
             float Dl = patternLineDepth(kp, kc, D);
@@ -86,14 +97,16 @@ void style12(FxEdge e) {
                     fill = col;
                     glowAt = max(sd, 0.0);
                 }
-                fxCompose(cov, fill);
+                // Where a block is larger than the slice is thick there, the outline cuts it (the pixels of a
+                // far side do not know of it).
+                fxCompose(cov * io, fill);
                 float glow = fxG(glowAt, SIG) * farFade;
                 gG += kind == 0 ? col * glow * 0.5 : col * glow * 0.45;
                 // A dark square or dot inside some solid blocks.
                 if (kind == 1 || kind == 2) {
                     float inner = kind == 1 ? sdBox(q - o, vec2(0.3 * sz, 0.3 * sz))
                                             : length(q - o - vec2(0.3 * sz, -0.3 * sz)) - 0.22 * sz;
-                    fxCompose(clamp(0.5 - inner / aa, 0.0, 1.0), vec3(0.02));
+                    fxCompose(clamp(0.5 - inner / aa, 0.0, 1.0) * io, vec3(0.02));
                 }
             }
         }

@@ -152,3 +152,64 @@ float dashRowDist(FxEdge e, float lo, float hi, float phase, float h) {
 float kOf(vec4 kp) {
     return kp.x + kp.y * kp.z / max(kp.w, 1e-3);
 }
+
+// The sides whose shapes may reach the pixel from up to `reach` px along the outline: the owner's pattern and
+// the corner's second side (as sideOf gives them), then beyond either end of the owner's primitive the next
+// sides as long as the sides passed are shorter than that, so a shape of a side beyond a short one is not
+// cut where the pixels of the short side or of its neighbour do not draw it. A run's pieces carry one pattern
+// and count once. Returns how many of the four slots it filled.
+int nearSides(FxEdge e, float reach, out vec4 kps[4], out vec4 kcs[4], out vec2 rngs[4], out float ds[4]) {
+    int n = 0;
+    for (int s = 0; s < 2; ++s) {
+        if (s == 1 && !e.has2) break;
+        sideOf(e, s, kps[n], kcs[n], rngs[n], ds[n]);
+        ++n;
+    }
+    for (int s = n; s < 4; ++s) {
+        kps[s] = vec4(0.0);
+        kcs[s] = vec4(0.0);
+        rngs[s] = vec2(0.0);
+        ds[s] = 0.0;
+    }
+    int me = int(vIdx.x + 0.5);
+    if (fxET(me, 4).z > 0.0) return n; // arcs carry their corner's pattern themselves
+    vec4 t2 = fxET(me, 2);
+    vec4 t3 = fxET(me, 3);
+    float len = fxET(me, 1).y;
+    float along = fxAlong(p, fxET(me, 0), len).x;
+    for (int dir = 0; dir < 2; ++dir) {
+        bool atEnd = dir == 1;
+        float run = atEnd ? len - along : along;
+        int from = me;
+        vec4 f2 = t2;
+        for (int step = 0; step < 2; ++step) {
+            if (run >= reach || n == 4) break;
+            int o = int((atEnd ? f2.y : f2.x) + 0.5);
+            if (o < 0 || o == me || o == from || fxET(o, 4).z > 0.0) break;
+            // Across a shallow vertex the pattern runs on as one: the side beyond draws the same shapes.
+            bool shallow = (int(f2.z + 0.5) & (atEnd ? kShallowEnd : kShallowStart)) != 0;
+            run += fxET(o, 1).y;
+            from = o;
+            f2 = fxET(o, 2);
+            if (shallow || (e.has2 && o == e.j2)) continue; // shallow, or the corner's second side, in already
+            vec4 okp;
+            vec4 okc;
+            vec2 orng;
+            float odl;
+            float os0;
+            float oside;
+            fxOtherSide(o, me, atEnd, t3, p, okp, okc, orng, odl, os0, oside);
+            bool seen = false;
+            for (int s = 0; s < 4; ++s)
+                seen = seen || (s < n && abs(kps[s].x - okp.x) < 1e-3 && abs(kps[s].y - okp.y) < 1e-3);
+            if (!seen) {
+                kps[n] = okp;
+                kcs[n] = okc;
+                rngs[n] = orng;
+                ds[n] = odl;
+                ++n;
+            }
+        }
+    }
+    return n;
+}
