@@ -20,13 +20,28 @@ void style28(FxEdge e) {
     // Shape numbers jump by the ring's period count where the ring starts; hashing them modulo that count
     // gives a star the same size, colour and twinkle seen from either side of the start.
     float nRing = max(floor(e.N + 0.5), 1.0);
-    int nSides = e.has2 ? 2 : 1;
-    for (int sd2 = 0; sd2 < nSides; ++sd2) {
-        vec4 kp;
-        vec4 kc;
-        vec2 rng;
-        float dd;
-        sideOf(e, sd2, kp, kc, rng, dd);
+    // Every side whose stars may reach the pixel, beyond short sides too, in the order of the sides' starts,
+    // so overlapping stars composite alike for every owner.
+    vec4 kps[4];
+    vec4 kcs[4];
+    vec2 rngs[4];
+    float dds[4];
+    int nSides = nearSides(e, ins + 2.4 * u + 4.8 * u * uSz.y + 3.0 * SIG, kps, kcs, rngs, dds);
+    ivec4 order = ivec4(0, 1, 2, 3);
+    for (int a = 1; a < 4; ++a)
+        for (int b = a; b > 0; --b) {
+            if (b >= nSides || loopCell(kps[order[b - 1]].x, e.N) <= loopCell(kps[order[b]].x, e.N)) break;
+            int sw = order[b];
+            order[b] = order[b - 1];
+            order[b - 1] = sw;
+        }
+    for (int it = 0; it < 4; ++it) {
+        if (it >= nSides) break;
+        int si = order[it];
+        vec4 kp = kps[si];
+        vec4 kc = kcs[si];
+        vec2 rng = rngs[si];
+        float dd = dds[si];
 
         // The star row: on short sides it rises to where its line keeps half the side's length, and in a
         // thin slice it keeps to the side's own half, where this side owns the pixels.
@@ -79,7 +94,9 @@ void style28(FxEdge e) {
             vec3 col = mix(c0, c2, h11(cr)) * tw;
             float dist = abs(sdS);
             float cov = neonCover(dist, w);
-            if (cov > 0.0) fxCompose(cov, neonFill(dist, w, col));
+            // Where a star is larger than the slice is thick there, the outline cuts it (the pixels of a far
+            // side do not know of it).
+            if (cov > 0.0) fxCompose(cov * io, neonFill(dist, w, col));
             gG += col * fxG(max(dist - w, 0.0), SIG) * (0.6 * tw) * farFade * (w / (0.8 * hw));
         }
     }
