@@ -15,31 +15,24 @@ void style12(FxEdge e) {
     // opposite side: blocks crossing into it are cut there); the inner row then keeps only what fits below it.
     float reach0 = ins + u * (1.3 + 0.15 + 1.4 * uSz.y);
     float fit = min(hm / reach0, 1.0);
-    vec4 kps[4];
-    vec4 kcs[4];
-    vec2 rngs[4];
-    float dls[4];
-    int nS = nearSides(e, (ins + 3.7 * u) * fit + 1.7 * u * uSz.y + 3.0 * SIG, kps, kcs, rngs, dls);
-    // Blocks of neighbouring sides overlap near a corner: every owner must composite them in the same
-    // order, or a seam shows along the corner's bisector. Sides go in the order of their starts.
-    ivec4 order = ivec4(0, 1, 2, 3);
-    for (int a = 1; a < 4; ++a)
-        for (int b = a; b > 0; --b) {
-            if (b >= nS || loopCell(kps[order[b - 1]].x, e.N) <= loopCell(kps[order[b]].x, e.N)) break;
-            int sw = order[b];
-            order[b] = order[b - 1];
-            order[b - 1] = sw;
-        }
+    NearSide s0;
+    NearSide s1;
+    NearSide s2;
+    NearSide s3;
+    int nS = nearSides(e, (ins + 3.7 * u) * fit + 1.7 * u * uSz.y + 3.0 * SIG, s0, s1, s2, s3);
     for (int row = 0; row < 2; ++row) {
         float fr = float(row);
         float D = (ins + u * (1.3 + 2.4 * fr)) * fit;
+        // Blocks of neighbouring sides overlap near a corner: every owner must composite them in the same
+        // order, or a seam shows along the corner's bisector. Sides go in the order of their starts.
+        vec2 done = vec2(-1e9, -1.0);
         for (int it = 0; it < 4; ++it) {
             if (it >= nS) break;
-            int si = order[it];
-            vec4 kp = kps[si];
-            vec4 kc = kcs[si];
-            vec2 rng = rngs[si];
-            float dl = dls[si];
+            NearSide side = nextSide(nS, s0, s1, s2, s3, done);
+            vec4 kp = side.kp;
+            vec4 kc = side.kc;
+            vec2 rng = side.rng;
+            float dl = side.d;
             // Blocks are placed along a line that keeps half its side's length: deeper on a short side (or a
             // small arc) the line has no length, cells race and blocks scatter across the slice and out of it.
             float Dl = patternLineDepth(kp, kc, D);

@@ -22,26 +22,19 @@ void style28(FxEdge e) {
     float nRing = max(floor(e.N + 0.5), 1.0);
     // Every side whose stars may reach the pixel, beyond short sides too, in the order of the sides' starts,
     // so overlapping stars composite alike for every owner.
-    vec4 kps[4];
-    vec4 kcs[4];
-    vec2 rngs[4];
-    float dds[4];
-    int nSides = nearSides(e, ins + 2.4 * u + 4.8 * u * uSz.y + 3.0 * SIG, kps, kcs, rngs, dds);
-    ivec4 order = ivec4(0, 1, 2, 3);
-    for (int a = 1; a < 4; ++a)
-        for (int b = a; b > 0; --b) {
-            if (b >= nSides || loopCell(kps[order[b - 1]].x, e.N) <= loopCell(kps[order[b]].x, e.N)) break;
-            int sw = order[b];
-            order[b] = order[b - 1];
-            order[b - 1] = sw;
-        }
+    NearSide s0;
+    NearSide s1;
+    NearSide s2;
+    NearSide s3;
+    int nSides = nearSides(e, ins + 2.4 * u + 4.8 * u * uSz.y + 3.0 * SIG, s0, s1, s2, s3);
+    vec2 done = vec2(-1e9, -1.0);
     for (int it = 0; it < 4; ++it) {
         if (it >= nSides) break;
-        int si = order[it];
-        vec4 kp = kps[si];
-        vec4 kc = kcs[si];
-        vec2 rng = rngs[si];
-        float dd = dds[si];
+        NearSide side = nextSide(nSides, s0, s1, s2, s3, done);
+        vec4 kp = side.kp;
+        vec4 kc = side.kc;
+        vec2 rng = side.rng;
+        float dd = side.d;
 
         // The star row: on short sides it rises to where its line keeps half the side's length, and in a
         // thin slice it keeps to the side's own half, where this side owns the pixels.

@@ -153,30 +153,41 @@ float kOf(vec4 kp) {
     return kp.x + kp.y * kp.z / max(kp.w, 1e-3);
 }
 
+// A side's pattern as sideOf gives it, with its place in the order of the sides' starts (key, then slot).
+struct NearSide {
+    vec4 kp;
+    vec4 kc;
+    vec2 rng;
+    float d;
+    float key;
+};
+
+NearSide nearSideOf(FxEdge e, int s) {
+    NearSide r;
+    sideOf(e, s, r.kp, r.kc, r.rng, r.d);
+    r.key = loopCell(r.kp.x, e.N);
+    return r;
+}
+
 // The sides whose shapes may reach the pixel from up to `reach` px along the outline: the owner's pattern and
 // the corner's second side (as sideOf gives them), then beyond either end of the owner's primitive the next
 // sides as long as the sides passed are shorter than that, so a shape of a side beyond a short one is not
 // cut where the pixels of the short side or of its neighbour do not draw it. A run's pieces carry one pattern
-// and count once. Returns how many of the four slots it filled.
-int nearSides(FxEdge e, float reach, out vec4 kps[4], out vec4 kcs[4], out vec2 rngs[4], out float ds[4]) {
-    int n = 0;
-    for (int s = 0; s < 2; ++s) {
-        if (s == 1 && !e.has2) break;
-        sideOf(e, s, kps[n], kcs[n], rngs[n], ds[n]);
-        ++n;
-    }
-    for (int s = n; s < 4; ++s) {
-        kps[s] = vec4(0.0);
-        kcs[s] = vec4(0.0);
-        rngs[s] = vec2(0.0);
-        ds[s] = 0.0;
-    }
+// and count once. Returns how many of s0..s3 it filled (separate values: indexed arrays cost a software
+// rasteriser dearly).
+int nearSides(FxEdge e, float reach, out NearSide s0, out NearSide s1, out NearSide s2, out NearSide s3) {
+    s0 = nearSideOf(e, 0);
+    s1 = nearSideOf(e, 1);
+    s2 = s1;
+    s3 = s1;
+    int n = e.has2 ? 2 : 1;
     int me = int(vIdx.x + 0.5);
-    if (fxET(me, 4).z > 0.0) return n; // arcs carry their corner's pattern themselves
+    vec4 t0 = fxET(me, 0);
+    float len = fxET(me, 1).y;
+    float along = fxAlong(p, t0, len).x;
+    if (min(along, len - along) >= reach || fxET(me, 4).z > 0.0) return n; // arcs carry their corner's pattern
     vec4 t2 = fxET(me, 2);
     vec4 t3 = fxET(me, 3);
-    float len = fxET(me, 1).y;
-    float along = fxAlong(p, fxET(me, 0), len).x;
     for (int dir = 0; dir < 2; ++dir) {
         bool atEnd = dir == 1;
         float run = atEnd ? len - along : along;
@@ -192,24 +203,40 @@ int nearSides(FxEdge e, float reach, out vec4 kps[4], out vec4 kcs[4], out vec2 
             from = o;
             f2 = fxET(o, 2);
             if (shallow || (e.has2 && o == e.j2)) continue; // shallow, or the corner's second side, in already
-            vec4 okp;
-            vec4 okc;
-            vec2 orng;
-            float odl;
+            NearSide x;
             float os0;
             float oside;
-            fxOtherSide(o, me, atEnd, t3, p, okp, okc, orng, odl, os0, oside);
-            bool seen = false;
-            for (int s = 0; s < 4; ++s)
-                seen = seen || (s < n && abs(kps[s].x - okp.x) < 1e-3 && abs(kps[s].y - okp.y) < 1e-3);
-            if (!seen) {
-                kps[n] = okp;
-                kcs[n] = okc;
-                rngs[n] = orng;
-                ds[n] = odl;
-                ++n;
-            }
+            fxOtherSide(o, me, atEnd, t3, p, x.kp, x.kc, x.rng, x.d, os0, oside);
+            x.key = loopCell(x.kp.x, e.N);
+            bool seen = abs(s0.kp.x - x.kp.x) < 1e-3 && abs(s0.kp.y - x.kp.y) < 1e-3;
+            seen = seen || (n > 1 && abs(s1.kp.x - x.kp.x) < 1e-3 && abs(s1.kp.y - x.kp.y) < 1e-3);
+            seen = seen || (n > 2 && abs(s2.kp.x - x.kp.x) < 1e-3 && abs(s2.kp.y - x.kp.y) < 1e-3);
+            if (seen) continue;
+            if (n == 1) s1 = x;
+            else if (n == 2) s2 = x;
+            else s3 = x;
+            ++n;
         }
     }
     return n;
+}
+
+// The side after (key, slot) `done` in the order of the sides' starts among the first n of s0..s3; `done`
+// moves on to it. Start with done = vec2(-1e9, -1).
+NearSide nextSide(int n, NearSide s0, NearSide s1, NearSide s2, NearSide s3, inout vec2 done) {
+    NearSide best = s0;
+    vec2 b = vec2(1e9, 9.0);
+    for (int i = 0; i < 4; ++i) {
+        if (i >= n) break;
+        NearSide c = i == 0 ? s0 : (i == 1 ? s1 : (i == 2 ? s2 : s3));
+        vec2 k = vec2(c.key, float(i));
+        bool after = k.x > done.x || (k.x == done.x && k.y > done.y);
+        bool before = k.x < b.x || (k.x == b.x && k.y < b.y);
+        if (after && before) {
+            best = c;
+            b = k;
+        }
+    }
+    done = b;
+    return best;
 }
