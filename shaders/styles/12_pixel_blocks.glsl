@@ -5,9 +5,10 @@
 // Largest half height of a block (half width bx times that) whose centre lies a0 px along its side from a sharp
 // convex corner (mitre trim m) and D px deep, such that it stays w px inside the other side's line.
 float pbCornerFit(float m, float a0, float D, float bx, float w) {
-    float th = 2.0 * atan(m); // how far the outline turns at the corner
-    float k = bx * abs(sin(th)) + abs(cos(th));
-    return max((a0 * sin(th) + D * cos(th) - w) / max(k, 1e-3), 0.0);
+    // sin and cos of the outline's turn at the corner, 2 atan(m)
+    float sn = 2.0 * m / (1.0 + m * m);
+    float cs = (1.0 - m * m) / (1.0 + m * m);
+    return max((a0 * sn + D * cs - w) / max(bx * sn + abs(cs), 1e-3), 0.0);
 }
 
 void style12(FxEdge e) {
@@ -25,10 +26,9 @@ void style12(FxEdge e) {
         float D = (ins + u * (1.3 + 2.4 * fr)) * fit;
         // Blocks of neighbouring sides overlap near a corner: every owner must composite them in the same
         // order, or a seam shows along the corner's bisector. Sides go in the order of their starts.
-        vec2 done = vec2(-1e9, -1.0);
         for (int it = 0; it < 4; ++it) {
             if (it >= nS) break;
-            NearSide side = nextSide(nS, s0, s1, s2, s3, done);
+            NearSide side = it == 0 ? s0 : (it == 1 ? s1 : (it == 2 ? s2 : s3));
             vec4 kp = side.kp;
             vec4 kc = side.kc;
             vec2 rng = side.rng;

@@ -27,10 +27,9 @@ void style28(FxEdge e) {
     NearSide s2;
     NearSide s3;
     int nSides = nearSides(e, ins + 2.4 * u + 4.8 * u * uSz.y + 3.0 * SIG, s0, s1, s2, s3);
-    vec2 done = vec2(-1e9, -1.0);
     for (int it = 0; it < 4; ++it) {
         if (it >= nSides) break;
-        NearSide side = nextSide(nSides, s0, s1, s2, s3, done);
+        NearSide side = it == 0 ? s0 : (it == 1 ? s1 : (it == 2 ? s2 : s3));
         vec4 kp = side.kp;
         vec4 kc = side.kc;
         vec2 rng = side.rng;

@@ -153,7 +153,7 @@ float kOf(vec4 kp) {
     return kp.x + kp.y * kp.z / max(kp.w, 1e-3);
 }
 
-// A side's pattern as sideOf gives it, with its place in the order of the sides' starts (key, then slot).
+// A side's pattern as sideOf gives it, and where it starts along the ring (key), to order the sides by.
 struct NearSide {
     vec4 kp;
     vec4 kc;
@@ -169,23 +169,54 @@ NearSide nearSideOf(FxEdge e, int s) {
     return r;
 }
 
+void swapSides(inout NearSide a, inout NearSide b) {
+    if (b.key < a.key) {
+        NearSide c = a;
+        a = b;
+        b = c;
+    }
+}
+
+// The first n of s0..s3 in the order of the sides' starts, once per pixel (the rest keep their places).
+void sortSides(int n, inout NearSide s0, inout NearSide s1, inout NearSide s2, inout NearSide s3) {
+    if (n < 2) return;
+    if (n == 2) {
+        swapSides(s0, s1);
+        return;
+    }
+    if (n == 3) s3.key = 1e9;
+    swapSides(s0, s1);
+    swapSides(s2, s3);
+    swapSides(s0, s2);
+    swapSides(s1, s3);
+    swapSides(s1, s2);
+}
+
 // The sides whose shapes may reach the pixel from up to `reach` px along the outline: the owner's pattern and
 // the corner's second side (as sideOf gives them), then beyond either end of the owner's primitive the next
 // sides as long as the sides passed are shorter than that, so a shape of a side beyond a short one is not
 // cut where the pixels of the short side or of its neighbour do not draw it. A run's pieces carry one pattern
-// and count once. Returns how many of s0..s3 it filled (separate values: indexed arrays cost a software
-// rasteriser dearly).
+// and count once. Returns how many of s0..s3 it filled, in the order of the sides' starts (separate values:
+// indexed arrays cost a software rasteriser dearly).
 int nearSides(FxEdge e, float reach, out NearSide s0, out NearSide s1, out NearSide s2, out NearSide s3) {
     s0 = nearSideOf(e, 0);
     s1 = nearSideOf(e, 1);
     s2 = s1;
     s3 = s1;
     int n = e.has2 ? 2 : 1;
+    // Far from both ends of the pattern's side (a run's, where the owner is a piece of one) nothing more.
+    if (e.corner >= reach) {
+        sortSides(n, s0, s1, s2, s3);
+        return n;
+    }
     int me = int(vIdx.x + 0.5);
     vec4 t0 = fxET(me, 0);
     float len = fxET(me, 1).y;
     float along = fxAlong(p, t0, len).x;
-    if (min(along, len - along) >= reach || fxET(me, 4).z > 0.0) return n; // arcs carry their corner's pattern
+    if (min(along, len - along) >= reach || fxET(me, 4).z > 0.0) { // arcs carry their corner's pattern
+        sortSides(n, s0, s1, s2, s3);
+        return n;
+    }
     vec4 t2 = fxET(me, 2);
     vec4 t3 = fxET(me, 3);
     for (int dir = 0; dir < 2; ++dir) {
@@ -218,25 +249,6 @@ int nearSides(FxEdge e, float reach, out NearSide s0, out NearSide s1, out NearS
             ++n;
         }
     }
+    sortSides(n, s0, s1, s2, s3);
     return n;
-}
-
-// The side after (key, slot) `done` in the order of the sides' starts among the first n of s0..s3; `done`
-// moves on to it. Start with done = vec2(-1e9, -1).
-NearSide nextSide(int n, NearSide s0, NearSide s1, NearSide s2, NearSide s3, inout vec2 done) {
-    NearSide best = s0;
-    vec2 b = vec2(1e9, 9.0);
-    for (int i = 0; i < 4; ++i) {
-        if (i >= n) break;
-        NearSide c = i == 0 ? s0 : (i == 1 ? s1 : (i == 2 ? s2 : s3));
-        vec2 k = vec2(c.key, float(i));
-        bool after = k.x > done.x || (k.x == done.x && k.y > done.y);
-        bool before = k.x < b.x || (k.x == b.x && k.y < b.y);
-        if (after && before) {
-            best = c;
-            b = k;
-        }
-    }
-    done = b;
-    return best;
 }
