@@ -57,6 +57,9 @@ void style12(FxEdge e) {
                 // A block keeps off its own outline (large sizes would poke out of the slice) and off the middle
                 // of a thin slice, where the opposite side's blocks begin.
                 sz = max(min(sz, min(D, hm - D) - 0.8 * hw - abs(o.y)), 0.0);
+                // A side without corners (a circle's or an ellipse's run) fans round the slice's middle: its
+                // blocks keep to the outer half of the slice, where the fan is still wide.
+                if (rng.x < -1e8 && rng.y > 1e8 && kc.w == 0.0) sz = max(min(sz, 0.5 * hm - D - abs(o.y)), 0.0);
                 // Near a sharp convex corner it also keeps inside the other side's line.
                 float bx = 0.8 + 0.4 * h2;
                 float c = n + float(j);
