@@ -211,43 +211,82 @@ int nearSides(FxEdge e, float reach, out NearSide s0, out NearSide s1, out NearS
     }
     int me = int(vIdx.x + 0.5);
     vec4 t0 = fxET(me, 0);
-    float len = fxET(me, 1).y;
-    float along = fxAlong(p, t0, len).x;
-    if (min(along, len - along) >= reach || fxET(me, 4).z > 0.0) { // arcs carry their corner's pattern
+    vec4 t1 = fxET(me, 1);
+    vec4 t4 = fxET(me, 4);
+    bool arcMe = t4.z > 0.0;
+    float len = t1.y;
+    float along = arcMe ? clamp(e.kp.z, 0.0, len) : fxAlong(p, t0, len).x;
+    // A rounded corner's pieces each draw their own shapes only, all of them seen from every pixel near the
+    // corner: an open range would run a side's shapes on past the arc in its own frame, which the arc and
+    // the side beyond place elsewhere, and the bisector deep inside would cut them.
+    if (arcMe) s0.rng = vec2(s0.kp.x, s0.kp.x + s0.kp.y);
+    if (!arcMe && min(along, len - along) >= reach) {
         sortSides(n, s0, s1, s2, s3);
         return n;
     }
     vec4 t2 = fxET(me, 2);
     vec4 t3 = fxET(me, 3);
-    for (int dir = 0; dir < 2; ++dir) {
+    // Both ways at once, step by step, so where the slots run out the farthest sides are left out.
+    vec2 run = vec2(along, len - along);
+    ivec2 from = ivec2(me);
+    vec4 fa = t2;
+    vec4 fb = t2;
+    bvec2 fromArc = bvec2(arcMe);
+    bvec2 stop = bvec2(false);
+    for (int k = 0; k < 6; ++k) {
+        int dir = k & 1;
         bool atEnd = dir == 1;
-        float run = atEnd ? len - along : along;
-        int from = me;
-        vec4 f2 = t2;
-        for (int step = 0; step < 2; ++step) {
-            if (run >= reach || n == 4) break;
-            int o = int((atEnd ? f2.y : f2.x) + 0.5);
-            if (o < 0 || o == me || o == from || fxET(o, 4).z > 0.0) break;
-            // Across a shallow vertex the pattern runs on as one: the side beyond draws the same shapes.
-            bool shallow = (int(f2.z + 0.5) & (atEnd ? kShallowEnd : kShallowStart)) != 0;
-            run += fxET(o, 1).y;
-            from = o;
-            f2 = fxET(o, 2);
-            if (shallow || (e.has2 && o == e.j2)) continue; // shallow, or the corner's second side, in already
-            NearSide x;
+        if (stop[dir] || run[dir] >= reach || n == 4) {
+            stop[dir] = true;
+            continue;
+        }
+        vec4 f2 = atEnd ? fb : fa;
+        int o = int((atEnd ? f2.y : f2.x) + 0.5);
+        vec4 o4 = fxET(o, 4);
+        bool arc = o4.z > 0.0;
+        // Past a corner arc the owner's pattern may be the corner's second side's: stop there.
+        if (o < 0 || o == me || o == from[dir] || ((arc || fromArc[dir]) && e.has2)) {
+            stop[dir] = true;
+            continue;
+        }
+        // Across a shallow vertex the pattern runs on as one: the side beyond draws the same shapes.
+        bool shallow = (int(f2.z + 0.5) & (atEnd ? kShallowEnd : kShallowStart)) != 0;
+        if (arc && from[dir] == me) {
+            if (atEnd) s0.rng.y = s0.kp.x + s0.kp.y;
+            else s0.rng.x = s0.kp.x;
+        }
+        vec4 o1 = fxET(o, 1);
+        run[dir] += o1.y;
+        from[dir] = o;
+        if (atEnd) fb = fxET(o, 2);
+        else fa = fxET(o, 2);
+        bool wasArc = fromArc[dir];
+        fromArc[dir] = arc;
+        if (shallow || (e.has2 && o == e.j2)) continue; // shallow, or the corner's second side, in already
+        NearSide x;
+        if (arc) {
+            x.d = fxArcSide(p, fxET(o, 0), o1, o4, x.kp, x.kc);
+            x.rng = vec2(x.kp.x, x.kp.x + x.kp.y);
+        } else {
             float os0;
             float oside;
             fxOtherSide(o, me, atEnd, t3, p, x.kp, x.kc, x.rng, x.d, os0, oside);
-            x.key = loopCell(x.kp.x, e.N);
-            bool seen = abs(s0.kp.x - x.kp.x) < 1e-3 && abs(s0.kp.y - x.kp.y) < 1e-3;
-            seen = seen || (n > 1 && abs(s1.kp.x - x.kp.x) < 1e-3 && abs(s1.kp.y - x.kp.y) < 1e-3);
-            seen = seen || (n > 2 && abs(s2.kp.x - x.kp.x) < 1e-3 && abs(s2.kp.y - x.kp.y) < 1e-3);
-            if (seen) continue;
-            if (n == 1) s1 = x;
-            else if (n == 2) s2 = x;
-            else s3 = x;
-            ++n;
+            if (wasArc) {
+                if (atEnd) x.rng.x = x.kp.x;
+                else x.rng.y = x.kp.x + x.kp.y;
+            }
         }
+        // A piece whose range holds no shape (a small arc between two shapes) takes no slot.
+        if (ceil(x.rng.y - 1e-4) - 1.0 < ceil(x.rng.x - 1e-4)) continue;
+        x.key = loopCell(x.kp.x, e.N);
+        bool seen = abs(s0.kp.x - x.kp.x) < 1e-3 && abs(s0.kp.y - x.kp.y) < 1e-3;
+        seen = seen || (n > 1 && abs(s1.kp.x - x.kp.x) < 1e-3 && abs(s1.kp.y - x.kp.y) < 1e-3);
+        seen = seen || (n > 2 && abs(s2.kp.x - x.kp.x) < 1e-3 && abs(s2.kp.y - x.kp.y) < 1e-3);
+        if (seen) continue;
+        if (n == 1) s1 = x;
+        else if (n == 2) s2 = x;
+        else s3 = x;
+        ++n;
     }
     sortSides(n, s0, s1, s2, s3);
     return n;
