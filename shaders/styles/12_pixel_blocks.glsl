@@ -20,7 +20,7 @@ void style12(FxEdge e) {
     NearSide s1;
     NearSide s2;
     NearSide s3;
-    int nS = nearSides(e, (ins + 3.7 * u) * fit + 1.7 * u * uSz.y + 3.0 * SIG, s0, s1, s2, s3);
+    int nS = nearSides(e, (ins + 3.7 * u) * fit + 1.7 * u * uSz.y + 3.0 * SIG, (ins + 1.3 * u) * fit, s0, s1, s2, s3);
     for (int row = 0; row < 2; ++row) {
         float fr = float(row);
         float D = (ins + u * (1.3 + 2.4 * fr)) * fit;

@@ -26,7 +26,7 @@ void style28(FxEdge e) {
     NearSide s1;
     NearSide s2;
     NearSide s3;
-    int nSides = nearSides(e, ins + 2.4 * u + 4.8 * u * uSz.y + 3.0 * SIG, s0, s1, s2, s3);
+    int nSides = nearSides(e, ins + 2.4 * u + 4.8 * u * uSz.y + 3.0 * SIG, min(ins + 2.4 * u, 0.5 * hm), s0, s1, s2, s3);
     for (int it = 0; it < 4; ++it) {
         if (it >= nSides) break;
         NearSide side = it == 0 ? s0 : (it == 1 ? s1 : (it == 2 ? s2 : s3));

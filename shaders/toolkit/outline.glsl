@@ -198,7 +198,8 @@ void sortSides(int n, inout NearSide s0, inout NearSide s1, inout NearSide s2, i
 // cut where the pixels of the short side or of its neighbour do not draw it. A run's pieces carry one pattern
 // and count once. Returns how many of s0..s3 it filled, in the order of the sides' starts (separate values:
 // indexed arrays cost a software rasteriser dearly).
-int nearSides(FxEdge e, float reach, out NearSide s0, out NearSide s1, out NearSide s2, out NearSide s3) {
+int nearSides(FxEdge e, float reach, float smallArc, out NearSide s0, out NearSide s1, out NearSide s2,
+              out NearSide s3) {
     s0 = nearSideOf(e, 0);
     s1 = nearSideOf(e, 1);
     s2 = s1;
@@ -219,7 +220,11 @@ int nearSides(FxEdge e, float reach, out NearSide s0, out NearSide s1, out NearS
     // A rounded corner's pieces each draw their own shapes only, all of them seen from every pixel near the
     // corner: an open range would run a side's shapes on past the arc in its own frame, which the arc and
     // the side beyond place elsewhere, and the bisector deep inside would cut them.
-    if (arcMe) s0.rng = vec2(s0.kp.x, s0.kp.x + s0.kp.y);
+    // An arc of a radius below `smallArc` has no room for shapes of its own at their depth: each of its
+    // halves hands its part of the range to the straight side beside it, as the corner's sides share a
+    // sharp corner, so shapes stay where they were as the radius leaves 0.
+    bool smallMe = arcMe && t4.z < smallArc;
+    if (arcMe) s0.rng = smallMe ? vec2(s0.kp.x + 0.5) : vec2(s0.kp.x, s0.kp.x + s0.kp.y);
     if (!arcMe && min(along, len - along) >= reach) {
         sortSides(n, s0, s1, s2, s3);
         return n;
@@ -232,6 +237,9 @@ int nearSides(FxEdge e, float reach, out NearSide s0, out NearSide s1, out NearS
     vec4 fa = t2;
     vec4 fb = t2;
     bvec2 fromArc = bvec2(arcMe);
+    // The range of the last small arc half passed each way, for the straight side beyond it.
+    vec4 lastSmall = smallMe ? vec4(s0.kp.x, s0.kp.x + s0.kp.y, s0.kp.x, s0.kp.x + s0.kp.y) : vec4(0.0);
+    bvec2 fromSmall = bvec2(smallMe);
     bvec2 stop = bvec2(false);
     for (int k = 0; k < 6; ++k) {
         int dir = k & 1;
@@ -251,10 +259,9 @@ int nearSides(FxEdge e, float reach, out NearSide s0, out NearSide s1, out NearS
         }
         // Across a shallow vertex the pattern runs on as one: the side beyond draws the same shapes.
         bool shallow = (int(f2.z + 0.5) & (atEnd ? kShallowEnd : kShallowStart)) != 0;
-        if (arc && from[dir] == me) {
-            if (atEnd) s0.rng.y = s0.kp.x + s0.kp.y;
-            else s0.rng.x = s0.kp.x;
-        }
+        bool small = arc && o4.z < smallArc;
+        bool seenSmall = fromSmall[dir];
+        fromSmall[dir] = small;
         vec4 o1 = fxET(o, 1);
         run[dir] += o1.y;
         from[dir] = o;
@@ -266,14 +273,32 @@ int nearSides(FxEdge e, float reach, out NearSide s0, out NearSide s1, out NearS
         NearSide x;
         if (arc) {
             x.d = fxArcSide(p, fxET(o, 0), o1, o4, x.kp, x.kc);
+            // Numbered on from the owner across the ring's start, as fxOtherSide numbers a straight side.
+            if (atEnd && o < me) x.kp.x += t3.y;
+            if (!atEnd && o > me) x.kp.x -= t3.y;
             x.rng = vec2(x.kp.x, x.kp.x + x.kp.y);
+            if (small) {
+                // The half next to a straight owner adds itself to the owner's range; the straight side
+                // beyond takes the half next to it (lastSmall).
+                if (atEnd) lastSmall.zw = x.rng;
+                else lastSmall.xy = x.rng;
+                if (k < 2 && !arcMe) {
+                    if (atEnd) s0.rng.y = x.rng.y;
+                    else s0.rng.x = x.rng.x;
+                }
+                continue;
+            }
+            if (k < 2 && !arcMe) {
+                if (atEnd) s0.rng.y = s0.kp.x + s0.kp.y;
+                else s0.rng.x = s0.kp.x;
+            }
         } else {
             float os0;
             float oside;
             fxOtherSide(o, me, atEnd, t3, p, x.kp, x.kc, x.rng, x.d, os0, oside);
             if (wasArc) {
-                if (atEnd) x.rng.x = x.kp.x;
-                else x.rng.y = x.kp.x + x.kp.y;
+                if (atEnd) x.rng.x = seenSmall ? lastSmall.z : x.kp.x;
+                else x.rng.y = seenSmall ? lastSmall.y : x.kp.x + x.kp.y;
             }
         }
         // A piece whose range holds no shape (a small arc between two shapes) takes no slot.
