@@ -206,7 +206,8 @@ int nearSides(FxEdge e, float reach, float smallArc, out NearSide s0, out NearSi
     s3 = s1;
     int n = e.has2 ? 2 : 1;
     // Far from both ends of the pattern's side (a run's, where the owner is a piece of one) nothing more.
-    if (e.corner >= reach) {
+    // Near a sharp corner of two sides longer than that, nothing more either: the cheap common case.
+    if (e.corner >= reach || (e.has2 && min(e.kp.w, e.kp2.w) >= reach + e.corner + e.d1)) {
         sortSides(n, s0, s1, s2, s3);
         return n;
     }
