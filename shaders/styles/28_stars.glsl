@@ -20,17 +20,27 @@ void style28(FxEdge e) {
     // Shape numbers jump by the ring's period count where the ring starts; hashing them modulo that count
     // gives a star the same size, colour and twinkle seen from either side of the start.
     float nRing = max(floor(e.N + 0.5), 1.0);
-    int nSides = e.has2 ? 2 : 1;
-    for (int sd2 = 0; sd2 < nSides; ++sd2) {
-        vec4 kp;
-        vec4 kc;
-        vec2 rng;
-        float dd;
-        sideOf(e, sd2, kp, kc, rng, dd);
+    // Every side whose stars may reach the pixel, beyond short sides too, in the order of the sides' starts,
+    // so overlapping stars composite alike for every owner.
+    NearSide s0;
+    NearSide s1;
+    NearSide s2;
+    NearSide s3;
+    int nSides = nearSides(e, ins + 2.4 * u + 4.8 * u * uSz.y + 3.0 * SIG, min(ins + 2.4 * u, 0.5 * hm), s0, s1, s2, s3);
+    for (int it = 0; it < 4; ++it) {
+        if (it >= nSides) break;
+        NearSide side = it == 0 ? s0 : (it == 1 ? s1 : (it == 2 ? s2 : s3));
+        vec4 kp = side.kp;
+        vec4 kc = side.kc;
+        vec2 rng = side.rng;
+        float dd = side.d;
 
         // The star row: on short sides it rises to where its line keeps half the side's length, and in a
         // thin slice it keeps to the side's own half, where this side owns the pixels.
         float D = min(patternLineDepth(kp, kc, ins + 2.4 * u), 0.5 * hm);
+        // The halo dies out before the middle of a thin slice, where the opposite side, which does not draw
+        // these stars, takes over.
+        float farFade = smoothstep(0.0, 1.0, (hm - dd) / min(2.0 * SIG + 1.0, hm));
         float pp = fxPeriodPx(kp, kc, D);
         float n = fxCellId(kp, kc, rng, D, 0.0);
         float first = ceil(rng.x - 1e-4);
@@ -69,9 +79,17 @@ void style28(FxEdge e) {
             }
             float tw = 0.6 + 0.4 * sin(fxTurn(2.5, t) + 2.1 * cr);
 
-            // Point towards the outline.
+            // Point towards the outline. A star squeezed to nothing takes its tube with it: a wide tube
+            // around a point would be a blob reaching out of the slice.
             float sdS = sdStar5(vec2(q.x - at.x, -(q.y - at.y)), R, 0.48);
-            neon(abs(sdS), 0.8 * hw, mix(c0, c2, h11(cr)) * tw, 0.6 * tw);
+            float w = min(0.8 * hw, 0.5 * R);
+            vec3 col = mix(c0, c2, h11(cr)) * tw;
+            float dist = abs(sdS);
+            float cov = neonCover(dist, w);
+            // Where a star is larger than the slice is thick there, the outline cuts it (the pixels of a far
+            // side do not know of it).
+            if (cov > 0.0) fxCompose(cov * io, neonFill(dist, w, col));
+            gG += col * fxG(max(dist - w, 0.0), SIG) * (0.6 * tw) * farFade * (w / (0.8 * hw));
         }
     }
 }

@@ -256,3 +256,168 @@ float rayOut(vec2 dv) {
     }
     return min(t, rayOutBox(p, dv));
 }
+
+// A side's pattern as sideOf gives it, and where it starts along the ring (key), to order the sides by.
+struct NearSide {
+    vec4 kp;
+    vec4 kc;
+    vec2 rng;
+    float d;
+    float key;
+};
+
+NearSide nearSideOf(FxEdge e, int s) {
+    NearSide r;
+    sideOf(e, s, r.kp, r.kc, r.rng, r.d);
+    r.key = loopCell(r.kp.x, e.N);
+    return r;
+}
+
+void swapSides(inout NearSide a, inout NearSide b) {
+    if (b.key < a.key) {
+        NearSide c = a;
+        a = b;
+        b = c;
+    }
+}
+
+// The first n of s0..s3 in the order of the sides' starts, once per pixel (the rest keep their places).
+void sortSides(int n, inout NearSide s0, inout NearSide s1, inout NearSide s2, inout NearSide s3) {
+    if (n < 2) return;
+    if (n == 2) {
+        swapSides(s0, s1);
+        return;
+    }
+    if (n == 3) s3.key = 1e9;
+    swapSides(s0, s1);
+    swapSides(s2, s3);
+    swapSides(s0, s2);
+    swapSides(s1, s3);
+    swapSides(s1, s2);
+}
+
+// The sides whose shapes may reach the pixel from up to `reach` px along the outline: the owner's pattern and
+// the corner's second side (as sideOf gives them), then beyond either end of the owner's primitive the next
+// sides as long as the sides passed are shorter than that, so a shape of a side beyond a short one is not
+// cut where the pixels of the short side or of its neighbour do not draw it. A run's pieces carry one pattern
+// and count once. Returns how many of s0..s3 it filled, in the order of the sides' starts (separate values:
+// indexed arrays cost a software rasteriser dearly).
+int nearSides(FxEdge e, float reach, float smallArc, out NearSide s0, out NearSide s1, out NearSide s2,
+              out NearSide s3) {
+    s0 = nearSideOf(e, 0);
+    s1 = nearSideOf(e, 1);
+    s2 = s1;
+    s3 = s1;
+    int n = e.has2 ? 2 : 1;
+    // Far from both ends of the pattern's side (a run's, where the owner is a piece of one) nothing more.
+    // Near a sharp corner of two sides longer than that, nothing more either: the cheap common case.
+    if (e.corner >= reach || (e.has2 && min(e.kp.w, e.kp2.w) >= reach + e.corner + e.d1)) {
+        sortSides(n, s0, s1, s2, s3);
+        return n;
+    }
+    int me = int(vIdx.x + 0.5);
+    vec4 t0 = fxET(me, 0);
+    vec4 t1 = fxET(me, 1);
+    vec4 t4 = fxET(me, 4);
+    bool arcMe = t4.z > 0.0;
+    float len = t1.y;
+    float along = arcMe ? clamp(e.kp.z, 0.0, len) : fxAlong(p, t0, len).x;
+    // A rounded corner's pieces each draw their own shapes only, all of them seen from every pixel near the
+    // corner: an open range would run a side's shapes on past the arc in its own frame, which the arc and
+    // the side beyond place elsewhere, and the bisector deep inside would cut them.
+    // An arc of a radius below `smallArc` has no room for shapes of its own at their depth: each of its
+    // halves hands its part of the range to the straight side beside it, as the corner's sides share a
+    // sharp corner, so shapes stay where they were as the radius leaves 0.
+    bool smallMe = arcMe && t4.z < smallArc;
+    if (arcMe) s0.rng = smallMe ? vec2(s0.kp.x + 0.5) : vec2(s0.kp.x, s0.kp.x + s0.kp.y);
+    if (!arcMe && min(along, len - along) >= reach) {
+        sortSides(n, s0, s1, s2, s3);
+        return n;
+    }
+    vec4 t2 = fxET(me, 2);
+    vec4 t3 = fxET(me, 3);
+    // Both ways at once, step by step, so where the slots run out the farthest sides are left out.
+    vec2 run = vec2(along, len - along);
+    ivec2 from = ivec2(me);
+    vec4 fa = t2;
+    vec4 fb = t2;
+    bvec2 fromArc = bvec2(arcMe);
+    // The range of the last small arc half passed each way, for the straight side beyond it.
+    vec4 lastSmall = smallMe ? vec4(s0.kp.x, s0.kp.x + s0.kp.y, s0.kp.x, s0.kp.x + s0.kp.y) : vec4(0.0);
+    bvec2 fromSmall = bvec2(smallMe);
+    bvec2 stop = bvec2(false);
+    for (int k = 0; k < 6; ++k) {
+        int dir = k & 1;
+        bool atEnd = dir == 1;
+        if (stop[dir] || run[dir] >= reach || n == 4) {
+            stop[dir] = true;
+            continue;
+        }
+        vec4 f2 = atEnd ? fb : fa;
+        int o = int((atEnd ? f2.y : f2.x) + 0.5);
+        vec4 o4 = fxET(o, 4);
+        bool arc = o4.z > 0.0;
+        // Past a corner arc the owner's pattern may be the corner's second side's: stop there.
+        if (o < 0 || o == me || o == from[dir] || ((arc || fromArc[dir]) && e.has2)) {
+            stop[dir] = true;
+            continue;
+        }
+        // Across a shallow vertex the pattern runs on as one: the side beyond draws the same shapes.
+        bool shallow = (int(f2.z + 0.5) & (atEnd ? kShallowEnd : kShallowStart)) != 0;
+        bool small = arc && o4.z < smallArc;
+        bool seenSmall = fromSmall[dir];
+        fromSmall[dir] = small;
+        vec4 o1 = fxET(o, 1);
+        run[dir] += o1.y;
+        from[dir] = o;
+        if (atEnd) fb = fxET(o, 2);
+        else fa = fxET(o, 2);
+        bool wasArc = fromArc[dir];
+        fromArc[dir] = arc;
+        if (shallow || (e.has2 && o == e.j2)) continue; // shallow, or the corner's second side, in already
+        NearSide x;
+        if (arc) {
+            x.d = fxArcSide(p, fxET(o, 0), o1, o4, x.kp, x.kc);
+            // Numbered on from the owner across the ring's start, as fxOtherSide numbers a straight side.
+            if (atEnd && o < me) x.kp.x += t3.y;
+            if (!atEnd && o > me) x.kp.x -= t3.y;
+            x.rng = vec2(x.kp.x, x.kp.x + x.kp.y);
+            if (small) {
+                // The half next to a straight owner adds itself to the owner's range; the straight side
+                // beyond takes the half next to it (lastSmall).
+                if (atEnd) lastSmall.zw = x.rng;
+                else lastSmall.xy = x.rng;
+                if (k < 2 && !arcMe) {
+                    if (atEnd) s0.rng.y = x.rng.y;
+                    else s0.rng.x = x.rng.x;
+                }
+                continue;
+            }
+            if (k < 2 && !arcMe) {
+                if (atEnd) s0.rng.y = s0.kp.x + s0.kp.y;
+                else s0.rng.x = s0.kp.x;
+            }
+        } else {
+            float os0;
+            float oside;
+            fxOtherSide(o, me, atEnd, t3, p, x.kp, x.kc, x.rng, x.d, os0, oside);
+            if (wasArc) {
+                if (atEnd) x.rng.x = seenSmall ? lastSmall.z : x.kp.x;
+                else x.rng.y = seenSmall ? lastSmall.y : x.kp.x + x.kp.y;
+            }
+        }
+        // A piece whose range holds no shape (a small arc between two shapes) takes no slot.
+        if (ceil(x.rng.y - 1e-4) - 1.0 < ceil(x.rng.x - 1e-4)) continue;
+        x.key = loopCell(x.kp.x, e.N);
+        bool seen = abs(s0.kp.x - x.kp.x) < 1e-3 && abs(s0.kp.y - x.kp.y) < 1e-3;
+        seen = seen || (n > 1 && abs(s1.kp.x - x.kp.x) < 1e-3 && abs(s1.kp.y - x.kp.y) < 1e-3);
+        seen = seen || (n > 2 && abs(s2.kp.x - x.kp.x) < 1e-3 && abs(s2.kp.y - x.kp.y) < 1e-3);
+        if (seen) continue;
+        if (n == 1) s1 = x;
+        else if (n == 2) s2 = x;
+        else s3 = x;
+        ++n;
+    }
+    sortSides(n, s0, s1, s2, s3);
+    return n;
+}

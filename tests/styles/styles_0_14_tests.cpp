@@ -137,6 +137,45 @@ TEST_F(Styles, PixelBlocksColourSources) {
     }
 }
 
+// "Pixel Blocks" in slices too small or thin for its two rows: the blocks shrink into each side's own half
+// instead of vanishing (the 24 px slice), crossing into the opposite side's half, where they are cut, or
+// piling up in the middle (short sides whose block row lies deeper than they are long). A large Size keeps
+// them inside the outline.
+TEST_F(Styles, PixelBlocksFitSmallAndThinSlices) {
+    struct Case {
+        const char* what;
+        Points slice;
+        float size;
+    };
+    const Case cases[] = {
+        {"24 px square", rectXYWH(40, 40, 24, 24), 10},
+        {"12 px strip", rectXYWH(20, 60, 280, 12), 10},
+        {"crowd panel 100 x 65", rectXYWH(40, 30, 100, 65), 10},
+        {"Size 150", rectXYWH(20, 20, 280, 160), 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make({c.slice}, 320, 200);
+        set("Style", 12);
+        set("Size", c.size);
+        set("Frame Only", 1);
+        set("Glow", 0);
+        const Image img = frameAt(2.0);
+        const float hm = 0.5f * std::min(c.slice[2].x - c.slice[0].x, c.slice[2].y - c.slice[0].y);
+        int bright = 0, middle = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const uint8_t* px = img.at(x, y);
+                if (std::max({px[0], px[1], px[2]}) < 128) continue;
+                ++bright;
+                if (depthOf(c.slice, x, y) > hm - 1.0f) ++middle;
+            }
+        EXPECT_GT(bright, 40) << "blocks light the slice";
+        EXPECT_EQ(middle, 0) << "no block reaches the middle, where the opposite side owns the pixels";
+        EXPECT_EQ(drawnOutside(img, {c.slice}, 3.0f), 0);
+    }
+}
+
 // "Shattered Glass" at the start of a cycle shows only a dot at the new impact
 // point, over the last cycle's cracks, which fade out; 0.4 s later its cracks
 // have grown, but no farther than the spread 2.5 x 3 x 0.08 x the longer half

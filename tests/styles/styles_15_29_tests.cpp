@@ -507,6 +507,8 @@ TEST_F(Styles15To29, StarsStayInsideTheSlice) {
          10,
          6,
          1},
+        // A star squeezed to nothing must not leave its wide tube behind: a disc round a point.
+        {"a thin strip, large size", {rectXYWH(20, 80, 360, 30)}, 100, 6, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

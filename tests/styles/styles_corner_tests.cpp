@@ -152,5 +152,24 @@ TEST_F(Corners, ChevronBandsEndShortOfTheMitre) {
     }
 }
 
+// Blocks and stars near a rounded corner are drawn whole on both sides of the line where the two sides'
+// territories meet behind the arc: every piece of the corner draws its own shapes, seen from all of them.
+TEST_F(Corners, ShapesMeetUncutBehindRoundedCorners) {
+    struct Case {
+        const char* name;
+        int style;
+    };
+    const std::array<Case, 2> cases{{{"Pixel Blocks", 12}, {"Stars", 28}}};
+    const float radius = 20.0f;
+    for (const Case& c : cases) {
+        double worst = 0;
+        for (double time : {0.5, 1.0, 1.5, 2.0}) {
+            const Image img = render({rectXYWH(30, 30, 220, 150)}, c.style, radius, time);
+            worst = std::max(worst, bisectorSeam(img, 30 + static_cast<int>(radius), 3, 40));
+        }
+        EXPECT_LE(worst, 3.0) << c.name;
+    }
+}
+
 } // namespace
 } // namespace fx::styletest
