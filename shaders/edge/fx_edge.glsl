@@ -1,5 +1,19 @@
 // Edge field: fxEdge, the ownership test and FxEdge filled for the owner.
 
+// The side beyond the sharp corner at the owner's (me) nearer end, or its run's, read from primitive o as
+// FxEdge's second side; its pattern also comes back for the mitre's swap.
+void fxSecondSide(inout FxEdge e, int o, int me, bool atEnd, bool convex, vec4 t3, vec2 p, out vec4 okp,
+                  out vec4 okc, out vec2 orng, out float odl, out float os0, out float oside) {
+    fxOtherSide(o, me, atEnd, t3, p, okp, okc, orng, odl, os0, oside);
+    e.has2 = true;
+    e.cvx = convex;
+    e.kp2 = okp;
+    e.kc2 = okc;
+    e.d2 = odl;
+    e.rng2 = orng;
+    e.j2 = o;
+}
+
 bool fxEdge(out FxEdge e) {
     int me = int(vIdx.x + 0.5);
     vec4 t0 = fxET(me, 0);
@@ -92,14 +106,7 @@ bool fxEdge(out FxEdge e) {
             float odl;
             float os0;
             float oside;
-            fxOtherSide(o, me, atEnd, t3, p, okp, okc, orng, odl, os0, oside);
-            e.has2 = true;
-            e.cvx = convex;
-            e.kp2 = okp;
-            e.kc2 = okc;
-            e.d2 = odl;
-            e.rng2 = orng;
-            e.j2 = o;
+            fxSecondSide(e, o, me, atEnd, convex, t3, p, okp, okc, orng, odl, os0, oside);
             if (beyond) {
                 bool other = convex ? odl < dl : odl > dl;
                 e.d = convex ? min(dl, odl) : max(dl, odl); // the mitred corner
@@ -135,14 +142,7 @@ bool fxEdge(out FxEdge e) {
                 float odl;
                 float os0;
                 float oside;
-                fxOtherSide(o, me, runEnd, t3, p, okp, okc, orng, odl, os0, oside);
-                e.has2 = true;
-                e.cvx = convex;
-                e.kp2 = okp;
-                e.kc2 = okc;
-                e.d2 = odl;
-                e.rng2 = orng;
-                e.j2 = o;
+                fxSecondSide(e, o, me, runEnd, convex, t3, p, okp, okc, orng, odl, os0, oside);
                 // Corner pieces measure from the line of the run's piece at the corner, as that piece does.
                 int a = int((runEnd ? fxET(o, 2).x : fxET(o, 2).y) + 0.5);
                 vec4 a0 = fxET(a, 0);
