@@ -1,7 +1,7 @@
 // styles: 7
 // Toxic Slime: a wobbling slime layer along the frame with drips that hang, breathe and let drops fall.
-// Reads the edge record and the common quantities; at most three drips per side, for the owning side, the corner's
-// second side and a rival side across the slice (whose drips reach this far in thin slices).
+// Reads the edge record and the common quantities; at most three drips per side, for the owning side, the sides
+// near it along the outline (nearSides) and a rival side across the slice (whose drips reach this far in thin slices).
 
 // How far beyond the owner the rival side may lie, at signed distance d: as far as its drips reach,
 // or the width of the wobble's blend. The first shrinks with d, the second grows, and |e.d| never
@@ -25,43 +25,47 @@ void style07(FxEdge e) {
     float wob = edgeNoise(e, rv, y, 0.0, -0.12, 0.0, 2.0, 1.6);
     float sdS = max(y - bw * (0.65 + 0.7 * wob), -y - 2.0);
 
-    // smin is not associative: the owners on both sides of a border must merge the sides' drips
-    // in the same order, or a seam shows along it. Sides go by where they start along their
-    // outline (then by primitive), which both owners read alike.
-    int me = int(vIdx.x + 0.5);
-    vec2 keys[3];
-    keys[0] = vec2(loopCell(e.kp.x, e.N), float(me));
-    keys[1] = e.blend2 ? vec2(loopCell(e.kp2.x, e.N), float(rv.j2)) : vec2(1e9);
-    keys[2] = rv.on ? vec2(loopCell(rv.sd.kp.x, rv.sd.N), float(rv.j)) : vec2(1e9);
-    vec2 last = vec2(-1e9);
-    for (int it = 0; it < 3; ++it) {
-        int si = -1;
-        vec2 next = vec2(1e9);
-        for (int k = 0; k < 3; ++k) {
-            vec2 c = keys[k];
-            bool after = c.x > last.x || (c.x == last.x && c.y > last.y);
-            bool before = c.x < next.x || (c.x == next.x && c.y < next.y);
-            if (c.x < 1e8 && after && before) {
-                si = k;
-                next = c;
-            }
-        }
-        if (si < 0) break;
-        last = next;
-        vec4 kp;
-        vec4 kc;
-        vec2 rng;
-        float dl;
+    // The drips of every side that may hang here: the owner's, the sides along the outline within a drip's
+    // reach (beyond a short side, round a rounded corner) and a rival across the slice. smin is not
+    // associative: the owners on both sides of a border must merge the drips in the same order, or a seam
+    // shows along it. Sides go by where they start along their outline, which every owner reads alike.
+    NearSide s0;
+    NearSide s1;
+    NearSide s2;
+    NearSide s3;
+    int nS = nearSides(e, style07Reach(0.0), Dd, s0, s1, s2, s3);
+    bool rival = rv.on;
+    NearSide sr;
+    sr.kp = rv.sd.kp;
+    sr.kc = rv.sd.kc;
+    sr.rng = rv.sd.rng;
+    sr.d = rv.sd.d;
+    sr.key = loopCell(rv.sd.kp.x, rv.sd.N);
+    for (int k = 0; k < 4; ++k) {
+        if (k >= nS) break;
+        NearSide s = k == 0 ? s0 : (k == 1 ? s1 : (k == 2 ? s2 : s3));
+        if (abs(s.kp.x - sr.kp.x) < 1e-3 && abs(s.kp.y - sr.kp.y) < 1e-3) rival = false;
+    }
+    int taken = 0;
+    for (int it = 0; it < 5; ++it) {
+        bool more = taken < nS;
+        NearSide next = taken == 0 ? s0 : (taken == 1 ? s1 : (taken == 2 ? s2 : s3));
+        NearSide side;
         float N = e.N;
-        if (si < 2) {
-            sideOf(e, si, kp, kc, rng, dl);
-        } else {
-            kp = rv.sd.kp;
-            kc = rv.sd.kc;
-            rng = rv.sd.rng;
-            dl = rv.sd.d;
+        if (rival && (!more || sr.key < next.key)) {
+            side = sr;
             N = rv.sd.N;
+            rival = false;
+        } else if (more) {
+            side = next;
+            ++taken;
+        } else {
+            break;
         }
+        vec4 kp = side.kp;
+        vec4 kc = side.kc;
+        vec2 rng = side.rng;
+        float dl = side.d;
         float n = fxCellId(kp, kc, rng, Dd, 0.0);
         for (int j = -1; j <= 1; ++j) {
             float cn = n + float(j);
