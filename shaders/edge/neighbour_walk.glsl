@@ -80,7 +80,7 @@ vec4 fxFoot(vec2 p, vec4 o, vec4 oc) {
 // skip a second walk; the all-styles program, whose style is known only at run time, walks again.
 // (No line continuations: GLSL 4.1 has none.)
 #ifdef FX_STYLE_NUMBER
-#if FX_STYLE_NUMBER == 0 || FX_STYLE_NUMBER == 1 || FX_STYLE_NUMBER == 7 || FX_STYLE_NUMBER == 9 || FX_STYLE_NUMBER == 22
+#if FX_STYLE_NUMBER == 0 || FX_STYLE_NUMBER == 1 || FX_STYLE_NUMBER == 7 || FX_STYLE_NUMBER == 8 || FX_STYLE_NUMBER == 9 || FX_STYLE_NUMBER == 22
 #define FX_RIVAL_IN_WALK
 // The style's: no reach its fxRival call asks for exceeds this at an owner dMe px away.
 float fxRivalReachBound(float dMe);

@@ -1,6 +1,17 @@
 // styles: 8
 // Ice Cracks: frost fog along the frame and a pulsing, warped Voronoi crack network that fades towards the inside.
 // Reads the edge record and the common quantities; the cracks are screen-space and evaluated only within reach of the band.
+// How far beyond the owner the fog's rival may lie: the fog's blend width, asked for only within 0.27 Hb
+// of the frame line (below). It grows with d, and e.d never exceeds the distance to the owner.
+float style08Reach(float d) {
+    return 0.6 * max(min(d - (ins + hw), 0.27 * H * (0.8 + 0.3 * E)), 8.0);
+}
+#ifdef FX_RIVAL_IN_WALK
+float fxRivalReachBound(float dMe) {
+    return style08Reach(dMe);
+}
+#endif
+
 void style08(FxEdge e) {
     line(e, ins + 0.6 * hw, 0.6 * hw, c0, 0.9);
 
@@ -12,7 +23,7 @@ void style08(FxEdge e) {
     // shows only above 0.4, which its fall-off exp(-2.4 y / (0.7 Hb)) allows no deeper than 0.27 Hb.
     float fg = 0.0;
     if (e.d - base < 0.27 * Hb) {
-        FxRival rv = fxRival(e, 0.6 * max(e.d - base, 8.0));
+        FxRival rv = fxRival(e, style08Reach(e.d));
         fg = fogAt(e, rv, base, 0.7 * Hb, 0.6, 0.0, 21.0);
     }
     fillc(0.55 * smoothstep(0.5, 0.95, fg), c1);
