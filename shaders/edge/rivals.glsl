@@ -12,6 +12,8 @@ struct FxSide {
     vec2 rng;
     float d;
     float N;
+    float s; // px along its ring from the ring's start, as FxEdge's s
+    float L; // its ring's length
 };
 
 FxSide fxSideAt(int j, vec2 p) {
@@ -19,16 +21,20 @@ FxSide fxSideAt(int j, vec2 p) {
     vec4 t1 = fxET(j, 1);
     vec4 t4 = fxET(j, 4);
     FxSide r;
-    r.N = max(fxET(j, 3).y, 0.001);
+    vec4 t3 = fxET(j, 3);
+    r.N = max(t3.y, 0.001);
+    r.L = t3.x;
     if (t4.z > 0.0) {
         r.d = fxArcSide(p, t0, t1, t4, r.kp, r.kc);
         r.rng = vec2(-1e9, 1e9);
+        r.s = t1.x + r.kp.z;
         return r;
     }
     vec2 td = fxAlong(p, t0, t1.y);
     r.d = td.y;
     float s0;
     fxStraightSide(j, t1, fxET(j, 2), td.x, td.y, 0.0, r.kp, r.kc, r.rng, s0);
+    r.s = s0 + r.kp.z;
     return r;
 }
 
