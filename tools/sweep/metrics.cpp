@@ -177,6 +177,9 @@ std::vector<int32_t> decodeOwners(const host::Image& owners) {
     return ids;
 }
 
+// Px out from a boundary on each side where a step must still show to count as one.
+constexpr int32_t kSeamLineReach = 3;
+
 Seam measureSeams(const host::Image& img, const std::vector<int32_t>& owners, int cell, int minPairs) {
     Seam r;
     const int32_t W = img.width, H = img.height;
@@ -219,7 +222,15 @@ Seam measureSeams(const host::Image& img, const std::vector<int32_t>& owners, in
                 const int64_t lo = std::min(op, oq), hi = std::max(op, oq);
                 const int64_t cellId = static_cast<int64_t>(y / cell) * cellsX + x / cell;
                 Acc& a = acc[{cellId, lo * 16384 + hi}];
-                a.cross += channelJump(p, q);
+                // A step runs on either side of the boundary; a thin line lying along it (a crack, a spark,
+                // a stripe's edge) is gone again three pixels out, where both owners still hold: a person
+                // sees a line there, not a cut.
+                int jump = channelJump(p, q);
+                const int32_t fx = x - kSeamLineReach * dx, fy = y - kSeamLineReach * dy;
+                const int32_t gx = qx + kSeamLineReach * dx, gy = qy + kSeamLineReach * dy;
+                if (owner(fx, fy) == op && owner(gx, gy) == oq)
+                    jump = std::min(jump, channelJump(img.at(fx, fy), img.at(gx, gy)));
+                a.cross += jump;
                 ++a.nc;
                 // The same step one pixel further in on each side, where the same owner holds.
                 if (owner(x - dx, y - dy) == op) {
