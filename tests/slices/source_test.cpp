@@ -74,8 +74,13 @@ protected:
     std::string write(const std::string& rel, const std::string& content, int age) {
         const fs::path p = fs::u8path(path(rel));
         fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
-        fs::last_write_time(p, baseTime_ - std::chrono::seconds(age));
+        // Written beside it with its time set, then moved into place: the worker polls on its own and must
+        // never see the new content under a fresh write time.
+        fs::path staged = p;
+        staged += ".staged";
+        std::ofstream(staged, std::ios::binary | std::ios::trunc) << content;
+        fs::last_write_time(staged, baseTime_ - std::chrono::seconds(age));
+        fs::rename(staged, p);
         return p.u8string();
     }
 
