@@ -1,4 +1,4 @@
-// Style toolkit, effect blocks: flames and fog, blended across corners and with rivals. All noise along
+// Style toolkit, effect blocks: flames and fog, blended over every side near the pixel. All noise along
 // the outline has a whole number of cells per loop, so nothing shows a seam where the outline closes.
 
 // rate, phase: the flames' clock runs at `rate` per second from `phase` (time 0 at phase 0).
@@ -14,19 +14,8 @@ float fireF(float k, float N, float y, float Hh, float rate, float phase, float 
     return clamp(f, 0.0, 1.0) * clamp(y + 1.0, 0.0, 1.0);
 }
 
-// How much of its own pattern the owner keeps against the corner's second side:
-// half on the bisector, all of it once their lines are `band` px apart.
-// At a rounded corner the arc carries the owner's pattern round in front of its centre; only behind it,
-// where the two sides' territories meet on the bisector, do they blend, fading in over the radius.
-float cornerKeep(FxEdge e, float band) {
-    if (!e.blend2) return 1.0;
-    float k = smoothstep(0.0, max(band, 1e-3), abs(e.d1 - e.d2));
-    if (!e.has2) k = max(k, smoothstep(-min(max(band, 1e-3), e.crad), 0.0, e.cu));
-    return 0.5 + 0.5 * k;
-}
-
 // Share of a side dd px further from the pixel than the owner in a blend over the sides near it: 1 as near,
-// 0 from `band` on. Between two sides the owner keeps 0.5 + 0.5 smoothstep(0, band, dd), as cornerKeep.
+// 0 from `band` on. Between two sides the owner keeps 0.5 + 0.5 smoothstep(0, band, dd).
 float blendWeight(float dd, float band) {
     float s = smoothstep(0.0, max(band, 1e-3), dd);
     return (1.0 - s) / (1.0 + s);
@@ -106,18 +95,8 @@ vec3 fireRamp(float v, vec3 mid, vec3 hot, vec3 deep) {
     return mix(c, vec3(1.0, 0.97, 0.88), smoothstep(0.86, 1.0, v) * uStyle.w);
 }
 
-// The noise drifts inwards at `rate` cells per second from `phase` (along y: sy - rate * t - phase).
-float edgeNoise(FxEdge e, float y, float sy, float rate, float phase, float seed, float cells) {
-    float per = max(floor(e.N * cells + 0.5), 1.0);
-    float ty = sy - fxCycles(rate, t) - phase;
-    float perT = fxDriftPeriod(rate);
-    float n = pfbmT(vec2(kOf(e.kp) * cells + 7.13 * seed, ty), per, perT);
-    float w = cornerKeep(e, 0.6 * max(y, 8.0));
-    if (w < 0.999) n = mix(pfbmT(vec2(kOf(e.kp2) * cells + 7.13 * seed, ty), per, perT), n, w);
-    return n;
-}
-
-// edgeNoise, blended with every side near the pixel as fireAt blends flames.
+// Noise along the outline, drifting inwards at `rate` cells per second from `phase` (along y: sy - rate * t
+// - phase), blended with every side near the pixel as fireAt blends flames.
 float edgeNoise(FxEdge e, FxRival r, float y, float sy, float rate, float phase, float seed, float cells) {
     float ty = sy - fxCycles(rate, t) - phase;
     float perT = fxDriftPeriod(rate);
@@ -143,13 +122,6 @@ float fogOf(float n, float y, float sy) {
 }
 
 // rate, phase: the fog's clock runs at `rate` per second from `phase`.
-float fogAt(FxEdge e, float base, float Hh, float rate, float phase, float seed) {
-    float y = e.d - base;
-    if (y < -2.0 || y > 1.3 * Hh) return 0.0;
-    float sy = max(y, 0.0) / max(Hh, 1.0);
-    return fogOf(edgeNoise(e, y, 2.4 * sy, 2.6 * rate, 2.6 * phase, seed, 3.0), y, sy);
-}
-
 float fogAt(FxEdge e, FxRival r, float base, float Hh, float rate, float phase, float seed) {
     float y = e.d - base;
     if (y < -2.0 || y > 1.3 * Hh) return 0.0;
