@@ -78,26 +78,29 @@ double bisectorSeam(const Image& img, int c, int from, int to) {
     return across / std::max(along, 1.0);
 }
 
-// The flames and fogs of two sides blend where they meet behind a rounded corner, as at a sharp one.
-TEST_F(Corners, NoiseStylesBlendBehindRoundedCorners) {
+// Where two sides' territories meet behind a rounded corner, the flames and fogs of both sides blend, as at a
+// sharp one, and blocks, stars and drips are drawn whole from both owners: every piece of the corner draws
+// its own shapes, seen from all of them. Electric Blue's bolts are drawn from one side each: they still end
+// on that line.
+TEST_F(Corners, PatternsMeetUncutBehindRoundedCorners) {
     struct Case {
         const char* name;
         int style;
+        float radius;
     };
-    // Toxic Slime's drips are shapes: both owners draw the drips of both sides there. Electric Blue's bolts
-    // are drawn from one side each: they still end on that line.
-    const std::array<Case, 4> cases{{
-        {"Fire", 1},
-        {"Purple Flame", 9},
-        {"Toxic Slime", 7},
-        {"Fire & Ice", 22},
+    const std::array<Case, 6> cases{{
+        {"Fire", 1, 16.0f},
+        {"Purple Flame", 9, 16.0f},
+        {"Toxic Slime", 7, 16.0f},
+        {"Fire & Ice", 22, 16.0f},
+        {"Pixel Blocks", 12, 20.0f},
+        {"Stars", 28, 20.0f},
     }};
-    const float radius = 16.0f;
     for (const Case& c : cases) {
         double worst = 0;
         for (double time : {0.5, 1.0, 1.5, 2.0}) {
-            const Image img = render({rectXYWH(30, 30, 220, 150)}, c.style, radius, time);
-            worst = std::max(worst, bisectorSeam(img, 30 + static_cast<int>(radius), 3, 40));
+            const Image img = render({rectXYWH(30, 30, 220, 150)}, c.style, c.radius, time);
+            worst = std::max(worst, bisectorSeam(img, 30 + static_cast<int>(c.radius), 3, 40));
         }
         EXPECT_LE(worst, 3.0) << c.name;
     }
@@ -149,25 +152,6 @@ TEST_F(Corners, ChevronBandsEndShortOfTheMitre) {
             lit += std::max({px[0], px[1], px[2]}) > 128;
         }
         EXPECT_EQ(lit, 0) << "at " << time << " s";
-    }
-}
-
-// Blocks and stars near a rounded corner are drawn whole on both sides of the line where the two sides'
-// territories meet behind the arc: every piece of the corner draws its own shapes, seen from all of them.
-TEST_F(Corners, ShapesMeetUncutBehindRoundedCorners) {
-    struct Case {
-        const char* name;
-        int style;
-    };
-    const std::array<Case, 2> cases{{{"Pixel Blocks", 12}, {"Stars", 28}}};
-    const float radius = 20.0f;
-    for (const Case& c : cases) {
-        double worst = 0;
-        for (double time : {0.5, 1.0, 1.5, 2.0}) {
-            const Image img = render({rectXYWH(30, 30, 220, 150)}, c.style, radius, time);
-            worst = std::max(worst, bisectorSeam(img, 30 + static_cast<int>(radius), 3, 40));
-        }
-        EXPECT_LE(worst, 3.0) << c.name;
     }
 }
 
