@@ -68,6 +68,23 @@ protected:
         }
         GlFixture::SetUp();
     }
+    // Every field group of the edge record over the bands of `geom`, w x h render px; -999 where unowned.
+    void probeFields(fx::SliceGeomGpu& geom, int w, int h,
+                     std::vector<float> (&fields)[fx::test::kEdgeProbeFields]) {
+        fx::GlRenderTarget target;
+        for (int f = 0; f < fx::test::kEdgeProbeFields; ++f) {
+            ASSERT_TRUE(target.ensure(w, h, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
+            fx::clearTo(-999.0f, -999.0f, -999.0f, -999.0f);
+            gl.useProgram(edgeProbe.id);
+            gl.uniform2f(edgeProbe.uniform("uView"), float(w), float(h));
+            gl.uniform1i(edgeProbe.uniform("uField"), f);
+            geom.drawBands(edgeProbe, 0, 1);
+            fields[f] = fx::test::readTextureFloats(target.texture.id, GL_RGBA, 4, w, h);
+        }
+        gl.useProgram(0);
+        gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+        target.release();
+    }
     static fx::GlProgram owners, edgeProbe; // built once, kept for the binary
 };
 fx::GlProgram OwnersOverRealGeometry::owners;
@@ -193,18 +210,8 @@ TEST_F(OwnersOverRealGeometry, PositionsAndDashesRunOnSmoothlyAroundCorners) {
         geom.updateGeometry(request, nullptr);
         ASSERT_FALSE(geom.geometry().primitives().empty());
 
-        fx::GlRenderTarget target;
         std::vector<float> fields[fx::test::kEdgeProbeFields];
-        for (int f = 0; f < fx::test::kEdgeProbeFields; ++f) {
-            ASSERT_TRUE(target.ensure(w, h, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
-            fx::clearTo(-999.0f, -999.0f, -999.0f, -999.0f);
-            gl.useProgram(edgeProbe.id);
-            gl.uniform2f(edgeProbe.uniform("uView"), float(w), float(h));
-            gl.uniform1i(edgeProbe.uniform("uField"), f);
-            geom.drawBands(edgeProbe, 0, 1);
-            fields[f] = fx::test::readTextureFloats(target.texture.id, GL_RGBA, 4, w, h);
-        }
-        gl.useProgram(0);
+        ASSERT_NO_FATAL_FAILURE(probeFields(geom, w, h, fields));
         auto at = [&](int f, int x, int y, int c) { return fields[f][(size_t(y) * w + x) * 4 + c]; };
         auto onPath = [&](int x, int y) {
             if (x < 0 || y < 0 || x >= w || y >= h || at(0, x, y, 0) == -999.0f) return false;
@@ -248,8 +255,6 @@ TEST_F(OwnersOverRealGeometry, PositionsAndDashesRunOnSmoothlyAroundCorners) {
         EXPECT_GT(compared, 500);
         EXPECT_EQ(jumps, 0) << "neighbouring pixels far apart along the outline";
         EXPECT_EQ(dashJumps, 0) << "dash distance jumps between neighbouring pixels";
-        gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-        target.release();
         geom.releaseGpu();
     }
 }
@@ -288,18 +293,8 @@ TEST_F(OwnersOverRealGeometry, PiecesOfARunSeeTheSharpCornersAtItsEnds) {
     geom.updateGeometry(request, set);
     ASSERT_GT(geom.geometry().primitives().size(), 40u);
 
-    fx::GlRenderTarget target;
     std::vector<float> fields[fx::test::kEdgeProbeFields];
-    for (int f = 0; f < fx::test::kEdgeProbeFields; ++f) {
-        ASSERT_TRUE(target.ensure(w, h, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE));
-        fx::clearTo(-999.0f, -999.0f, -999.0f, -999.0f);
-        gl.useProgram(edgeProbe.id);
-        gl.uniform2f(edgeProbe.uniform("uView"), float(w), float(h));
-        gl.uniform1i(edgeProbe.uniform("uField"), f);
-        geom.drawBands(edgeProbe, 0, 1);
-        fields[f] = fx::test::readTextureFloats(target.texture.id, GL_RGBA, 4, w, h);
-    }
-    gl.useProgram(0);
+    ASSERT_NO_FATAL_FAILURE(probeFields(geom, w, h, fields));
     auto at = [&](int f, int x, int y, int c) { return fields[f][(size_t(y) * w + x) * 4 + c]; };
 
     int nearCorner = 0, blind = 0, open = 0;
@@ -318,8 +313,6 @@ TEST_F(OwnersOverRealGeometry, PiecesOfARunSeeTheSharpCornersAtItsEnds) {
     EXPECT_GT(nearCorner, 100);
     EXPECT_EQ(blind, 0) << "pixels near a sharp corner whose owner does not see the corner's second side";
     EXPECT_EQ(open, 0) << "pixels near a sharp corner whose owner's shapes run on past it";
-    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-    target.release();
     geom.releaseGpu();
 }
 
