@@ -5,12 +5,10 @@ void style02(FxEdge e) {
     // Thin slices (LED strips, small panels) get the whole picture shrunk into their half size instead of
     // losing everything but the outer line; slices that hold it keep it as it is. The inner tube stays
     // off the middle, where the owners of a round slice or a triangle meet.
-    float f = clamp(0.65 * hm / (ins + 2.8 * u + hw), 0.0, 1.0);
-    float uf = u * f;
-    float inf = ins * f;
-    float wf = max(hw * f, min(hw, 1.0));
-    // The glow shrinks with the picture: packed tubes' full glow would add up far outside the slice.
-    SIG *= max(f, 0.3);
+    float uf;
+    float inf;
+    float wf;
+    fitToSlice(ins + 2.8 * u + hw, 0.65, uf, inf, wf);
 
     line(e, inf + 0.5 * wf, 0.5 * wf, 0.85 * c1, 0.6);
 

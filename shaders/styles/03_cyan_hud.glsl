@@ -4,12 +4,10 @@
 void style03(FxEdge e) {
     // Thin slices get the whole picture shrunk to their half size: at full size the band alone would
     // fill a 24 px slice and every piece deeper than it would lie past the middle.
-    float f = clamp(hm / (ins + 1.7 * u * uSz.y + 1.9 * u), 0.0, 1.0);
-    float uf = u * f;
-    float inf = ins * f;
-    float wf = max(hw * f, min(hw, 1.0));
-    // The glow shrinks with the picture: packed tubes' full glow would add up far outside the slice.
-    SIG *= max(f, 0.3);
+    float uf;
+    float inf;
+    float wf;
+    fitToSlice(ins + 1.7 * u * uSz.y + 1.9 * u, 1.0, uf, inf, wf);
 
     float bw = 1.7 * uf * uSz.y;
     float Dm = inf + 0.5 * bw;

@@ -4,12 +4,10 @@
 void style05(FxEdge e) {
     // Thin slices get the whole picture shrunk to their half size: at full size the inner line, blocks and
     // ticks lie past a strip's middle, where the far side's ticks reach out of the slice.
-    float f = clamp(hm / (ins + 1.1 * u * uSz.y + 2.0 * u), 0.0, 1.0);
-    float uf = u * f;
-    float inf = ins * f;
-    float wf = max(hw * f, min(hw, 1.0));
-    // The glow shrinks with the picture: packed tubes' full glow would add up far outside the slice.
-    SIG *= max(f, 0.3);
+    float uf;
+    float inf;
+    float wf;
+    fitToSlice(ins + 1.1 * u * uSz.y + 2.0 * u, 1.0, uf, inf, wf);
 
     float bw = 1.1 * uf * uSz.y;
     float Dm = inf + 0.5 * bw;

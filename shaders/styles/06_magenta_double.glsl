@@ -4,12 +4,10 @@
 void style06(FxEdge e) {
     // Thin slices get the whole picture shrunk to their half size: at full size even the frame line lies
     // past a 12 px strip's middle and only its glow is left.
-    float f = clamp(hm / (ins + 3.4 * u + hw), 0.0, 1.0);
-    float uf = u * f;
-    float inf = ins * f;
-    float wf = max(hw * f, min(hw, 1.0));
-    // The glow shrinks with the picture: packed lines' full glow would add up far outside the slice.
-    SIG *= max(f, 0.3);
+    float uf;
+    float inf;
+    float wf;
+    fitToSlice(ins + 3.4 * u + hw, 1.0, uf, inf, wf);
 
     line(e, inf + 1.2 * wf, 1.2 * wf, c0, 1.0);
 

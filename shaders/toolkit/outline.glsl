@@ -158,6 +158,20 @@ float dashRowDist(FxEdge e, float lo, float hi, float phase, float h) {
     return r;
 }
 
+// A style's pieces fitted to a slice too thin for them, when at full size they reach `depth` px in and may
+// fill `share` of the box's smaller half size: f, the scale that fits (1 where the slice holds them), and the
+// size unit, inset and line half width scaled by it (the line no thinner than 1 px where it was thicker).
+// The glow shrinks with the picture, to 0.3 of it at least: packed tubes' full glow would add up far outside
+// the slice.
+float fitToSlice(float depth, float share, out float uf, out float inf, out float wf) {
+    float f = clamp(share * hm / depth, 0.0, 1.0);
+    uf = u * f;
+    inf = ins * f;
+    wf = max(hw * f, min(hw, 1.0));
+    SIG *= max(f, 0.3);
+    return f;
+}
+
 float kOf(vec4 kp) {
     return kp.x + kp.y * kp.z / max(kp.w, 1e-3);
 }
